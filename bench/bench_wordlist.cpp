@@ -1,51 +1,99 @@
-// The word list's main-thread work per key, signed in against the embedded reference
-// server with a copy of the sample store:
-// (a) Enter: mark a word, commit it and paint the screen that follows;
+// The word list's main-thread work per key on full screens, signed in against a reference
+// server of the benchmark's own whose first book holds enough words for many screens of
+// about 50 words:
+// (a) Enter on a screen of about 50 words: mark a word, commit it, and paint what changed;
 // (b) Backspace on a screen of about 50 words: one batch request, one transaction, and the
 //     next screen painted.
-// The requests themselves go out on the background sender, so no key waits on the network.
+// Each key is followed by the event loop's pass, so the time includes the paint Qt runs for
+// the regions the key invalidated. Wall time includes the waits for the disk (commits) and
+// for a busy machine; the main thread's CPU time is printed beside it. The requests go out on the background sender, so no key
+// waits on the network.
 
 #include "controls/SimpleGrid.h"
 #include "modes/QueueWorld.h"
 #include "modes/WordListStrategy.h"
+#include "server/ReferenceServer.h"
+#include "server/ServerContent.h"
 #include "store/DataCenter.h"
+#include "support/GeneratedStore.h"
 #include "sync/Requests.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
-// A list whose rows are small enough that a screen holds 50 words.
+constexpr int kStoreWords = 3000;   // words in the store; the generated ones join the first book
+constexpr int kDueWords = 1000;     // due words the server hands out per download
+constexpr int kPageSize = 150;      // a page splits into three screens of about 50 words
+constexpr int kFullScreen = 45;     // a screen counts as full from this many words
+constexpr int kEntersPerScreen = 3;
+
+// A list whose rows are small enough that a screen holds about 50 words.
 class TFiftyRowList : public TStandardStrategy
 {
 public:
     using TStandardStrategy::TStandardStrategy;
     int ItemHeight(TWord *item) override
     {
-        TStandardStrategy::ItemHeight(item);
-        return Fifty ? Grid->height() / 50 - 2 : TStandardStrategy::ItemHeight(item);
+        const int measured = TStandardStrategy::ItemHeight(item); // the real work stays in
+        return Grid ? Grid->height() / 50 - 2 : measured;
     }
-    bool Fifty = false;
 };
 
 void report(const char *label, std::vector<double> &us)
 {
     if (us.empty()) {
-        std::printf("%-44s no samples\n", label);
+        std::printf("%-46s no samples\n", label);
         return;
     }
     std::sort(us.begin(), us.end());
-    std::printf("%-44s n=%3zu  median %8.0f us  min %8.0f us  p90 %8.0f us\n", label, us.size(),
-                us[us.size() / 2], us.front(), us[std::min(us.size() - 1, us.size() * 9 / 10)]);
+    std::printf("%-46s n=%3zu  median %7.0f us  p90 %7.0f us  max %7.0f us\n", label, us.size(),
+                us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 9 / 10)], us.back());
+}
+
+// The store and the server's content from the project's sources, with kStoreWords words;
+// every other word is added to the first book, the book a new account studies.
+bool BuildContent(const QString &dir, QString &contentPath)
+{
+    const QString schema = SchemaFile();
+    if (schema.isEmpty())
+        return false;
+    const QString builder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vocamo-build-store");
+    contentPath = dir + QStringLiteral("/VocamoServer.content");
+    QProcess build;
+    build.start(builder, {QStringLiteral("--schema"), schema, QStringLiteral("--data"),
+                          QFileInfo(schema).absolutePath(), QStringLiteral("--out"),
+                          dir + QStringLiteral("/Vocamo.mdb"), QStringLiteral("--words"),
+                          QString::number(kStoreWords), QStringLiteral("--server-content"), contentPath});
+    if (!build.waitForFinished(120000) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
+        std::printf("bench_wordlist: %s failed: %s\n", qPrintable(builder), build.readAllStandardError().constData());
+        return false;
+    }
+    TServerContent content;
+    QString error;
+    if (!LoadServerContent(contentPath, content, &error) || content.books.isEmpty())
+        return false;
+    QList<int> &first = content.books.first().words;
+    QList<int> ids = content.words.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const int id : ids) {
+        if (!first.contains(id))
+            first.append(id);
+    }
+    return WriteServerContent(contentPath, content, &error);
 }
 
 } // namespace
@@ -57,65 +105,99 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
-    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    if (!QFile::copy(bin + QStringLiteral("Vocamo.mdb"), dir.filePath(QStringLiteral("Vocamo.mdb")))
-        || !QFile::copy(bin + QStringLiteral("VocamoServer.content"),
-                        dir.filePath(QStringLiteral("VocamoServer.content")))) {
-        std::printf("bench_wordlist: build the sample store first (target sample_store)\n");
+    QString contentPath;
+    if (!dir.isValid() || !BuildContent(dir.path(), contentPath)) {
+        std::printf("bench_wordlist: cannot build the store and the server content\n");
         return 1;
     }
-    QFile::setPermissions(dir.filePath(QStringLiteral("Vocamo.mdb")), QFile::ReadOwner | QFile::WriteOwner);
     qputenv("VOCAMO_HOME", dir.path().toUtf8());
-    qputenv("HOME", dir.path().toUtf8()); // the embedded server's data starts afresh
+    qputenv("HOME", dir.path().toUtf8());
 
+    TServerOptions options;
+    options.dataDir = dir.filePath(QStringLiteral("server"));
+    options.openRegistration = true;
+    options.contentPath = contentPath;
+    options.dueBatch = kDueWords;
+    TReferenceServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        std::printf("bench_wordlist: server: %s\n", qPrintable(error));
+        return 1;
+    }
     TDataCenter centre(QStringLiteral("Vocamo.mdb"), QString());
-    TSyncClient client(centre);
+    TServerSettings settings;
+    settings.BaseUrl = server.baseUrl();
+    TSyncClient client(centre, settings);
     if (!SignIn(QStringLiteral("8613900000001"), QStringLiteral("123456"))) {
         std::printf("bench_wordlist: sign-in failed\n");
         return 1;
     }
     centre.Config.AlwaysShowTrans = true;
+    centre.Config.RefillSize = kPageSize;
     QWidget window;
     window.resize(1000, 800);
     window.show();
+    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents();
     TFoundation foundation(&window);
     TQueueWorld world(&foundation);
     TFiftyRowList *list = nullptr;
     world.BookModeFactory = [&list](TQueueWorld &w, int, TUserBook *book) {
         auto made = std::make_unique<TFiftyRowList>(w.Foundation, &w, book);
-        made->Fifty = true; // the first page splits into screens of about 50 words
         list = made.get();
         return made;
     };
     world.Attach();
     world.Arrange();
     world.Activate();
-    if (!list)
+    QCoreApplication::processEvents();
+    if (!list || !list->CurrentScreen) {
+        std::printf("bench_wordlist: no word list\n");
         return 1;
-
-    std::printf("word list, main-thread work per key (target < 16000 us)\n");
-    QElapsedTimer timer;
-    // Backspace first, on the first screen as the download filled it (up to 50 words).
-    std::vector<double> backspace;
-    const int screenWords = list->CurrentScreen ? list->CurrentScreen->Count() : 0;
-    client.WaitForQueue(30000);
-    timer.start();
-    world.Perform(8, 0);
-    window.repaint();
-    backspace.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    char label[80];
-    std::snprintf(label, sizeof label, "Backspace: %d words, one request, paint", screenWords);
-    report(label, backspace);
-
-    std::vector<double> enter;
-    for (int i = 0; i < 60 && world.CurrentWord(); ++i) {
-        world.Perform(50, 0);
-        timer.start();
-        world.Perform(13, 0);
-        window.repaint();
-        enter.push_back(double(timer.nsecsElapsed()) / 1000.0);
     }
-    report("Enter: commit one word, paint", enter);
+    std::printf("word list on screens of about 50 words, main-thread work per key including the\n"
+                "paint (due words %d, page %d; target < 16000 us)\n", centre.DueCount, kPageSize);
+
+    QElapsedTimer timer;
+    std::vector<double> cpu, enterCpu, backspaceCpu;
+    const auto timed = [&](int key) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        timer.start();
+        world.Perform(key, 0);
+        QCoreApplication::processEvents();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        cpu.push_back(double(b.tv_sec - a.tv_sec) * 1e6 + double(b.tv_nsec - a.tv_nsec) / 1000.0);
+        return double(timer.nsecsElapsed()) / 1000.0;
+    };
+    std::vector<double> enter, backspace;
+    int screenWords = 0;
+    for (int round = 0; round < 60 && list->CurrentScreen; ++round) {
+        client.WaitForQueue(30000); // earlier requests are not this key's work
+        QCoreApplication::processEvents();
+        const int count = list->CurrentScreen->Count();
+        if (count < kFullScreen) {
+            world.Perform(8, 0); // a short screen (end of a page): finish it untimed
+            QCoreApplication::processEvents();
+            continue;
+        }
+        for (int i = 0; i < kEntersPerScreen && list->CurrentScreen->Count() > kFullScreen; ++i) {
+            world.Perform(50, 0);
+            QCoreApplication::processEvents();
+            enter.push_back(timed(13));
+            enterCpu.push_back(cpu.back());
+        }
+        screenWords = std::max(screenWords, list->CurrentScreen->Count());
+        backspace.push_back(timed(8));
+        backspaceCpu.push_back(cpu.back());
+    }
+    char label[80];
+    std::snprintf(label, sizeof label, "Enter on a full screen: commit, paint");
+    report(label, enter);
+    report("  the same, main thread's CPU time", enterCpu);
+    std::snprintf(label, sizeof label, "Backspace on %d+ words: one request, paint", kFullScreen - kEntersPerScreen);
+    report(label, backspace);
+    report("  the same, main thread's CPU time", backspaceCpu);
     client.WaitForQueue(30000);
     world.StopAll();
     world.Load();
