@@ -80,6 +80,20 @@ inline constexpr char HiddenTips[] =
     "Tips.LayerID = PressCount.LayerID  and Tips.LayerKey = PressCount.LayerKey and "
     "Tips.LayerID = %d and UserID = %d  and Visible = 0 order by ClickCount DESC, Sequence ASC ";
 
+// The colour pens of a user, most recently chosen first (Sequence 1).
+inline constexpr char ColourPens[] =
+    "select * from ColorPen where UserID = %d order by Sequence limit %d";
+inline constexpr char ShiftColourPens[] = "Update ColorPen set Sequence = Sequence + 1 where UserID = %d";
+inline constexpr char FrontColourPen[] =
+    "Update ColorPen set Sequence = 1 where PenColor = %d and UserID = %d";
+inline constexpr char MaxColourPenId[] = "select Max(ID) as MaxID from ColorPen";
+inline constexpr char InsertColourPen[] =
+    "insert into ColorPen(UserID, ID, Title, PenColor, Sequence) Values(%d, %d, '%s', %d, 1)";
+// Only the user's own most recent pens are kept; other users' pens stay.
+inline constexpr char PruneColourPens[] =
+    "delete from ColorPen where UserID = %d and ID not in (select ID from ColorPen where "
+    "UserID = %d order by Sequence limit %d) ";
+
 } // namespace Statements
 
 // text with every single quote doubled, for use inside a quoted SQL literal.
