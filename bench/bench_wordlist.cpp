@@ -11,7 +11,7 @@
 
 #include "controls/SimpleGrid.h"
 #include "modes/QueueWorld.h"
-#include "modes/WordListStrategy.h"
+#include "modes/ReverseStrategy.h"
 #include "server/ReferenceServer.h"
 #include "store/DataCenter.h"
 #include "support/GeneratedStore.h"

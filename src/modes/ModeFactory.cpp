@@ -1,6 +1,6 @@
 #include "modes/ModeFactory.h"
 
-#include "modes/WordListStrategy.h"
+#include "modes/ReverseStrategy.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
 {

@@ -6,12 +6,12 @@
 #include "controls/Symbols.h"
 #include "dialogs/LocatePagefrm.h"
 #include "modes/QueueWorld.h"
+#include "modes/Commands.h"
 #include "platform/AppPaths.h"
-#include "platform/SqliteDataset.h"
 #include "platform/gui/Colors.h"
 #include "store/Channels.h"
+#include "store/ColourPens.h"
 #include "store/DataCenter.h"
-#include "store/Statements.h"
 #include "store/Word.h"
 #include "sync/Operations.h"
 
@@ -34,25 +34,14 @@
 
 namespace {
 
-// Command codes of the page base: the key command and its alias.
-bool Is(int command, int key, int alias)
-{
-    return command == key || command == alias;
-}
-
 TDataCenter &Centre()
 {
     return *DataCenter();
 }
 
-TUser *SignedInUser()
-{
-    return DataCenter() ? DataCenter()->CurrentUser : nullptr;
-}
-
 int SignedInUserId()
 {
-    TUser *user = SignedInUser();
+    TUser *user = DataCenter() ? DataCenter()->CurrentUser : nullptr;
     return user ? user->UserId : 0;
 }
 
@@ -85,17 +74,23 @@ std::unique_ptr<QTextEdit> HiddenEdit()
     return edit;
 }
 
-const QStringList &BottomRow()
+} // namespace
+
+TUser *TQueueStrategy::SignedInUser()
 {
-    static const QStringList names = {
-        QStringLiteral("提示书本状态"), QStringLiteral("提示显示状态"), QStringLiteral("提示单词关联"),
-        QStringLiteral("提示记忆分值"), QStringLiteral("提示记忆状态"), QStringLiteral("提示每页词数"),
-        QStringLiteral("提示今天背记词数"), QStringLiteral("提示背记时间"), QStringLiteral("提示当前时间"),
-        QStringLiteral("提示总页数")};
-    return names;
+    return DataCenter() ? DataCenter()->CurrentUser : nullptr;
 }
 
-} // namespace
+const TConfig &TQueueStrategy::Settings()
+{
+    static const TConfig defaults;
+    return DataCenter() ? DataCenter()->Config : defaults;
+}
+
+QString TQueueStrategy::Trim(const QString &text)
+{
+    return TCustomSymbol::TrimBlanks(text);
+}
 
 TQueueStrategy::TQueueStrategy(TFoundation *foundation, TQueueWorld *world, int layerId)
     : TStrategy(foundation), World(world), LayerId(layerId)
@@ -109,8 +104,10 @@ TQueueStrategy::TQueueStrategy(TFoundation *foundation, TQueueWorld *world, int 
 
 TQueueStrategy::~TQueueStrategy()
 {
+    // The host detaches a layer before freeing it; a layer freed by anyone else still
+    // leaves no handler of its own behind.
     if (m_attached)
-        Detach();
+        releaseHost();
     disconnectGrid();
     if (World)
         HidePictures();
@@ -131,6 +128,11 @@ void TQueueStrategy::Attach()
 
 void TQueueStrategy::Detach()
 {
+    releaseHost();
+}
+
+void TQueueStrategy::releaseHost()
+{
     if (!World)
         return;
     m_attached = false;
@@ -140,38 +142,38 @@ void TQueueStrategy::Detach()
 
 void TQueueStrategy::connectGrid()
 {
-    if (!World || !World->Grid)
+    if (!World || !World->Grid())
         return;
     disconnectGrid();
-    QObject::connect(World->Grid, &TSimpleGrid::OnSelectCell, m_probeEdit.get(),
+    QObject::connect(World->Grid(), &TSimpleGrid::OnSelectCell, m_probeEdit.get(),
                      [this](int column, int row) { GridCellClicked(column, row); });
 }
 
 void TQueueStrategy::disconnectGrid()
 {
-    if (World && World->Grid && m_probeEdit)
-        QObject::disconnect(World->Grid, &TSimpleGrid::OnSelectCell, m_probeEdit.get(), nullptr);
+    if (World && World->Grid() && m_probeEdit)
+        QObject::disconnect(World->Grid(), &TSimpleGrid::OnSelectCell, m_probeEdit.get(), nullptr);
 }
 
 void TQueueStrategy::Execute(int command)
 {
-    if (Is(command, 10035, -1079199449))
+    if (Commands::Is(command, Commands::End))
         LastPage();
-    else if (Is(command, 10036, 100788470))
+    else if (Commands::Is(command, Commands::Home))
         FirstPage();
-    else if (Is(command, 10037, 2006653847))
+    else if (Commands::Is(command, Commands::Left))
         PreviousPage();
-    else if (Is(command, 10039, -1573680826))
+    else if (Commands::Is(command, Commands::Right))
         NextPage();
-    else if (Is(command, 10065, 1740462515))
+    else if (Commands::Is(command, Commands::KeyA))
         OpenExamples();
-    else if (Is(command, 10074, 1190019248))
+    else if (Commands::Is(command, Commands::KeyJ))
         ReportCurrentRelation();
-    else if (Is(command, 10076, -697147506))
+    else if (Commands::Is(command, Commands::KeyL))
         LocatePage();
-    else if (Is(command, 10081, 1910660512))
+    else if (Commands::Is(command, Commands::KeyQ))
         OpenWordInfo();
-    else if (Is(command, 10186, 187360367))
+    else if (Commands::Is(command, Commands::Semicolon))
         CheckRelations();
     else
         TStrategy::Execute(command);
@@ -182,18 +184,11 @@ void TQueueStrategy::Show()
     if (!World)
         return;
     const TConfig &config = Centre().Config;
-    World->Timer->SetInterval(TQueueWorld::ShowInterval);
-    World->Timer->SetEnabled(false);
-    World->Timer->SetEnabled(true);
+    World->RestartTimer();
 
-    World->ToolPanel->setVisible(config.ShowTipPanel);
+    World->Tools().SetVisible(config.ShowTipPanel);
     if (config.ShowTipPanel) {
-        World->MoreButton->hide();
-        for (TDecorateButton *button : World->ToolButtons)
-            button->hide();
-        World->ToolPanel->hide();
-        World->ToolPanel->show();
-        World->ToolPanel->update();
+        World->Tools().ClearButtons();
         LayoutToolButtons(ToolEntries(LayerId), DisabledCommands(CurrentWord()));
     }
     ClearStatus();
@@ -214,39 +209,7 @@ void TQueueStrategy::Repaint()
 
 void TQueueStrategy::LayoutToolButtons(const TTipList &entries, const TCommandSet &disabled)
 {
-    QMenu *overflow = World->OverflowMenu.get();
-    overflow->clear();
-    const auto enabledFor = [&disabled](int key) { return key < 0 || key > 255 || !disabled.test(size_t(key)); };
-    const int panelWidth = World->ToolPanel->width();
-    int x = 0;
-    size_t index = 0;
-    bool overflowing = false;
-    for (const TTip &entry : entries) {
-        if (!overflowing && index < World->ToolButtons.size()) {
-            TDecorateButton *button = World->ToolButtons[index];
-            const int width = QFontMetrics(button->font()).horizontalAdvance(entry.Title) + 6;
-            if (x + width + 18 < panelWidth) {
-                button->SetCaption(entry.Title);
-                button->setToolTip(entry.Caption);
-                button->SetTag(entry.Key);
-                button->setEnabled(enabledFor(entry.Key));
-                button->setGeometry(x, 1, width, 22);
-                button->show();
-                x += width + 2;
-                ++index;
-                continue;
-            }
-        }
-        if (!overflowing) {
-            overflowing = true;
-            World->MoreButton->move(x, 3);
-        }
-        World->AddOverflowItem(entry, enabledFor(entry.Key));
-    }
-    if (!overflowing)
-        World->MoreButton->move(x, 3);
-    World->MoreButton->show();
-    World->AddOverflowItem(MoreEntry, true);
+    World->Tools().Layout(entries, disabled, MoreEntry);
 }
 
 TTipList TQueueStrategy::ToolEntries(int layerId)
@@ -400,9 +363,9 @@ void TQueueStrategy::RefreshCurrentWord()
     if (!word || !World)
         return;
     const QString id = QString::number(word->WordId);
-    if (!World->LookedUpWords.isEmpty() && World->LookedUpWords.contains(id))
+    if (World->Ledger().WasLookedUp(word->WordId))
         word->RelationCount = word->RelationCountFor();
-    if (!World->ChangedWords.isEmpty() && World->ChangedWords.contains(id))
+    if (World->Ledger().WasChanged(word->WordId))
         word->ReloadTexts();
 }
 
@@ -480,11 +443,8 @@ void TQueueStrategy::AddPopupWordToNotes()
 TWord *TQueueStrategy::PopupWord()
 {
     TWord *word = World ? World->PopupWord() : nullptr;
-    if (word) {
-        const QString id = QString::number(word->WordId);
-        if (!World->LookedUpWords.contains(id))
-            World->LookedUpWords.append(id);
-    }
+    if (word)
+        World->Ledger().NoteLookedUp(word->WordId);
     return word;
 }
 
@@ -506,17 +466,8 @@ void TQueueStrategy::ReportRelation(TWord *word)
 
 void TQueueStrategy::SetStatus(const QString &name, const QString &text, int width)
 {
-    if (!World)
-        return;
-    TInterfaceObject *element = World->LayoutElements.Find(QStringLiteral("提示") + name);
-    TWordSymbol *label = World->StatusLabel(name);
-    if (!element || !label)
-        return;
-    if (name.contains(u'页'))
-        label->SetAlignment(TCustomSymbol::TAlignment::Right);
-    label->raise();
-    label->resize(width == -1 ? element->Width : width, label->height());
-    label->SetCaption(text);
+    if (World)
+        World->Status().SetStatus(name, text, width);
 }
 
 void TQueueStrategy::SetBookTitle(const QString &text, int width)
@@ -535,47 +486,8 @@ void TQueueStrategy::ClearStatus()
 
 void TQueueStrategy::ArrangeStatus()
 {
-    if (!World || !World->HostWindow())
-        return;
-    const QSize client = World->HostWindow()->size();
-    const int w = client.width();
-    const int h = client.height();
-    QRect grid;
-    if (Centre().Config.ShowTipPanel) {
-        World->ToolPanel->setGeometry(45, 50, w - 74, 24);
-        grid = QRect(45, 74, w - 74, h - 124);
-    } else {
-        grid = QRect(45, 50, w - 74, h - 100);
-    }
-    World->Grid->SetBounds(grid.left(), grid.top(), grid.width(), grid.height());
-    const int gridBottom = grid.top() + grid.height();
-
-    if (QWidget *line = World->Control(QStringLiteral("装饰线1")))
-        line->setGeometry(35, 48, grid.width() + 20, line->height());
-    if (QWidget *line = World->Control(QStringLiteral("装饰线2")))
-        line->setGeometry(35, gridBottom + 5, grid.width() + 20, line->height());
-    if (QWidget *label = World->Control(QStringLiteral("提示书本名称")))
-        label->setGeometry(grid.left(), 28, label->width(), 19);
-    if (QWidget *label = World->Control(QStringLiteral("提示页数")))
-        label->setGeometry(grid.left() + grid.width() - label->width() + 10, 28, label->width(), 19);
-
-    std::vector<QWidget *> row;
-    int sum = 0;
-    for (const QString &name : BottomRow()) {
-        if (QWidget *label = World->Control(name)) {
-            label->setGeometry(label->x(), gridBottom + 12, label->width(), 19);
-            row.push_back(label);
-            sum += label->width();
-        }
-    }
-    if (grid.width() < sum)
-        return;
-    const int gap = int(std::nearbyint(double(grid.width() + 10 - sum) / 9.0));
-    int x = grid.left();
-    for (QWidget *label : row) {
-        label->move(x, label->y());
-        x += label->width() + gap;
-    }
+    if (World)
+        World->ArrangeStatus(Centre().Config.ShowTipPanel);
 }
 
 void TQueueStrategy::Arrange()
@@ -584,7 +496,7 @@ void TQueueStrategy::Arrange()
         return;
     const TConfig &config = Centre().Config;
     ApplyLayout();
-    Grid = World->Grid;
+    Grid = World->Grid();
     Grid->SetVisible(false);
     Grid->SetBackground(Foundation ? Foundation->BackgroundColor() : 0xFFFFFF);
     Grid->SetShowBorders(false);
@@ -597,9 +509,8 @@ void TQueueStrategy::Arrange()
     Grid->SetInvalidateMode(true);
     Grid->SetMarkPenWidth(1);
     connectGrid();
-    if (World->AnswerPanel)
-        World->AnswerPanel->hide();
-    World->ToolPanel->setVisible(config.ShowTipPanel);
+    World->HideAnswerPanel();
+    World->Tools().SetVisible(config.ShowTipPanel);
     ArrangeStatus();
     QFont probeFont(QStringLiteral("Arial"));
     if (config.GeneralFontSize > 0)
@@ -609,57 +520,21 @@ void TQueueStrategy::Arrange()
         World->CentreWindow();
 }
 
-namespace {
-
-void ApplyElement(const TInterfaceObject &element, QWidget *control)
-{
-    control->setGeometry(element.Left, element.Top, element.Width, element.Height);
-    if (auto *symbol = qobject_cast<TCustomSymbol *>(control)) {
-        if (element.FontSize > 0) {
-            QFont font = symbol->font();
-            font.setPointSize(element.FontSize);
-            symbol->setFont(font);
-        }
-        symbol->SetFontColor(quint32(element.FontColor));
-        symbol->SetColor(quint32(element.Color));
-    }
-}
-
-} // namespace
-
 void TQueueStrategy::ApplyLayout()
 {
     if (!World || !World->HostWindow())
         return;
     QWidget *host = World->HostWindow();
     const TConfig &config = Centre().Config;
-    for (const auto &[name, element] : World->LayoutElements) {
-        QWidget *control = World->Control(name);
-        if (!control || control == host)
-            continue;
-        ApplyElement(*element, control);
-    }
-    for (const auto &[name, control] : World->Controls()) {
-        if (control && control != host && !name.contains(QStringLiteral("单词列表")))
-            control->setVisible(true);
-    }
+    World->Status().ApplyLayout();
     if (config.FormWidth > 0 && config.FormHeight > 0)
         host->resize(config.FormWidth, config.FormHeight);
     if (Foundation)
         Foundation->SetBackgroundColor(config.BookColor);
-    if (World->WordListPanel) {
-        World->WordListPanel->hide();
-        World->WordListPanel->resize(World->WordListPanel->width(), 0);
-    }
     int width = host->width();
     int height = host->height();
     const bool asked = WantWindowSize(width, height);
-    if (!asked && width == World->RememberedWidth && height == World->RememberedHeight)
-        return;
-    host->resize(width, height);
-    World->RememberedWidth = width;
-    World->RememberedHeight = height;
-    World->ReshapeWindow();
+    World->ResizeWindow(width, height, asked);
 }
 
 // --- hints ------------------------------------------------------------------------
@@ -744,27 +619,12 @@ bool TQueueStrategy::HasPicture(const TWord &word)
 
 QLabel *TQueueStrategy::PictureControl(int number)
 {
-    const QString key = QString::number(number);
-    for (const auto &[name, control] : World->PictureControls) {
-        if (name == key && control)
-            return control;
-    }
-    auto *label = new QLabel(World->HostWindow()); // owned by the host window
-    label->setObjectName(QStringLiteral("WordPic") + key);
-    label->setScaledContents(true);
-    label->hide();
-    World->PictureControls.emplace_back(key, label);
-    return label;
+    return World->PictureControl(number);
 }
 
 void TQueueStrategy::HidePictures()
 {
-    for (const auto &entry : World->PictureControls) {
-        if (entry.second) {
-            entry.second->hide();
-            entry.second->disconnect();
-        }
-    }
+    World->HidePictures();
 }
 
 // --- colour pens ------------------------------------------------------------------
@@ -791,16 +651,11 @@ void TQueueStrategy::BuildPenMenu()
     QAction *separator = context->addSeparator();
     separator->setData(20);
 
-    const QString sql = QString::asprintf(
-        "select * from ColorPen where UserID = %d order by Sequence limit 12", SignedInUserId());
-    SqliteDataset *pens = Channel()->Query(sql);
-    if (pens)
-        pens->first();
-    for (int row = 0; pens && !pens->eof(); pens->next(), ++row) {
-        const quint32 colour = quint32(pens->fieldByName("PenColor").asLargeInt());
-        const QString title = pens->fieldByName("Title").asText();
+    int row = 0;
+    for (const TColourPens::TPen &pen : TColourPens(Channel(), SignedInUserId()).Recent()) {
+        const quint32 colour = pen.Colour;
         const auto addItem = [&](QMenu *menu) {
-            QAction *item = menu->addAction(Swatch(colour), title);
+            QAction *item = menu->addAction(Swatch(colour), pen.Title);
             item->setData(int(colour));
             QObject::connect(item, &QAction::triggered, item, [this, colour] { ChoosePen(colour); });
             return item;
@@ -808,6 +663,7 @@ void TQueueStrategy::BuildPenMenu()
         addItem(submenu);
         if (row < 5)
             addItem(context)->setData(20 + row + 1);
+        ++row;
     }
     submenu->addSeparator();
     QObject::connect(submenu->addAction(QStringLiteral("定制荧光笔")), &QAction::triggered, submenu,
@@ -820,39 +676,16 @@ void TQueueStrategy::ChoosePen(quint32 colour)
 {
     if (!Channel())
         return;
-    const int user = SignedInUserId();
-    Channel()->Execute(QString::asprintf("Update ColorPen set Sequence = Sequence + 1 where UserID = %d", user));
-    Channel()->Execute(QString::asprintf(
-        "Update ColorPen set Sequence = 1 where PenColor = %d and UserID = %d", int(colour), user));
+    TColourPens(Channel(), SignedInUserId()).Choose(colour);
     Centre().Config.PenColor = colour;
     PensChanged();
 }
 
 bool TQueueStrategy::AddPen(quint32 colour, const QString &title)
 {
-    if (!Channel() || TCustomSymbol::TrimBlanks(title).isEmpty())
+    if (!Channel() || Trim(title).isEmpty())
         return false;
-    const int user = SignedInUserId();
-    TAdoChannel *channel = Channel();
-    channel->Execute(QString::asprintf("Update ColorPen set Sequence = Sequence + 1 where UserID = %d", user));
-    int id = 1;
-    if (SqliteDataset *max = channel->Query(QStringLiteral("select Max(ID) as MaxID from ColorPen"))) {
-        max->first();
-        if (!max->eof())
-            id = max->fieldByName("MaxID").asInteger() + 1;
-    }
-    const bool stored = channel->Execute(
-        QStringLiteral("insert into ColorPen(UserID, ID, Title, PenColor, Sequence) Values(%1, %2, '%3', %4, 1)")
-            .arg(user)
-            .arg(id)
-            .arg(SqlQuoted(title))
-            .arg(int(colour)));
-    // Only the user's own most recent pens are kept; other users' pens stay.
-    channel->Execute(QString::asprintf(
-        "delete from ColorPen where UserID = %d and ID not in (select ID from ColorPen where UserID = %d "
-        "order by Sequence limit 100) ",
-        user, user));
-    return stored;
+    return TColourPens(Channel(), SignedInUserId()).Add(colour, title);
 }
 
 void TQueueStrategy::NewPen()

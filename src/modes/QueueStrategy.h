@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modes/Strategy.h"
+#include "store/Config.h"
 #include "store/User.h"
 
 #include <QFont>
@@ -45,12 +46,9 @@ using TCommandSet = std::bitset<256>;
 // labels around the word grid, the tool buttons of the layer with their overflow menu,
 // hints, the word under the mouse, pictures, sounds and the colour pens.
 //
-// Commands (key code + 10000, or the alias):
-//   10035 End   -1079199449  LastPage       10036 Home  100788470   FirstPage
-//   10037 Left   2006653847  PreviousPage   10039 Right -1573680826 NextPage
-//   10065 A      1740462515  OpenExamples   10074 J      1190019248 ReportCurrentRelation
-//   10076 L      -697147506  LocatePage     10081 Q      1910660512 OpenWordInfo
-//   10186 ;       187360367  CheckRelations
+// Commands (modes/Commands.h):
+//   End LastPage, Home FirstPage, Left PreviousPage, Right NextPage, KeyA OpenExamples,
+//   KeyJ ReportCurrentRelation, KeyL LocatePage, KeyQ OpenWordInfo, Semicolon CheckRelations.
 class TQueueStrategy : public TStrategy
 {
 public:
@@ -70,6 +68,9 @@ public:
     void Show() override;
     void Repaint() override;
     void Arrange() override;
+
+    // True between Attach and Detach.
+    bool Attached() const { return m_attached; }
 
     virtual TLayerKind Kind() const { return TLayerKind::Other; }
     // The book a word-book layer studies (none for other layers).
@@ -116,7 +117,8 @@ public:
     void RefreshCurrentWord();
     void LocatePage();
 
-    // Status labels by their short name (without "提示"); width -1 = the stored width.
+    // Status labels by their short name (without "提示"); width -1 = the stored width
+    // (the host's status board).
     void SetStatus(const QString &name, const QString &text, int width = -1);
     void SetBookTitle(const QString &text, int width);
     void ClearStatus();
@@ -163,12 +165,20 @@ public:
     QStringList Strings; // for subclasses
 
 protected:
+    // The signed-in user (none before sign-in), the account's settings (the initial
+    // values without a data centre) and a text without blanks (up to U+0020) at the ends.
+    static TUser *SignedInUser();
+    static const TConfig &Settings();
+    static QString Trim(const QString &text);
+
     QTextEdit *ProbeEdit() const { return m_probeEdit.get(); }
     QTextEdit *SecondEdit() const { return m_secondEdit.get(); }
 
 private:
     void connectGrid();
     void disconnectGrid();
+    // What Detach of the page base undoes; no virtual call.
+    void releaseHost();
     void showPageLabels();
 
     std::unique_ptr<QTextEdit> m_probeEdit;

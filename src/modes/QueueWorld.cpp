@@ -6,8 +6,10 @@
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
 #include "dialogs/Recordfrm.h"
+#include "modes/Commands.h"
 #include "modes/ModeFactory.h"
 #include "platform/gui/Colors.h"
+#include "platform/gui/KeyCodes.h"
 #include "store/DataCenter.h"
 #include "store/Routine.h"
 #include "store/Word.h"
@@ -31,11 +33,6 @@
 #include <algorithm>
 
 namespace {
-
-bool Is(int command, int key, int alias)
-{
-    return command == key || command == alias;
-}
 
 TDataCenter &Centre()
 {
@@ -82,96 +79,7 @@ private:
 
 } // namespace
 
-// --- TFoundation ------------------------------------------------------------------
-
-TFoundation::TFoundation(QWidget *hostForm) : m_hostForm(hostForm) {}
-
-TFoundation::~TFoundation() = default;
-
-quint32 TFoundation::BackgroundColor() const
-{
-    if (!m_hostForm)
-        return 0xFFFFFF;
-    const QVariant tag = m_hostForm->property("tag");
-    if (tag.isValid())
-        return quint32(tag.toLongLong());
-    return vocamo::winFromColor(m_hostForm->palette().color(QPalette::Window));
-}
-
-void TFoundation::SetBackgroundColor(quint32 bgr)
-{
-    if (!m_hostForm)
-        return;
-    // Symbol labels made for the layout take their background from this property.
-    m_hostForm->setProperty("tag", qint64(bgr));
-    QPalette palette = m_hostForm->palette();
-    palette.setColor(QPalette::Window, vocamo::colorFromWin(bgr));
-    m_hostForm->setPalette(palette);
-    m_hostForm->setAutoFillBackground(true);
-}
-
-bool TFoundation::HostVisible() const
-{
-    return m_hostForm && m_hostForm->isVisible();
-}
-
-QMenu *TFoundation::ContextMenu()
-{
-    if (!m_contextMenu) {
-        m_contextMenu = std::make_unique<QMenu>();
-        const auto add = [this](const char *text, int tag) {
-            QAction *action = m_contextMenu->addAction(QString::fromUtf8(text));
-            action->setData(tag);
-        };
-        const auto separator = [this] { m_contextMenu->addSeparator()->setData(0); };
-        add("查词", 2);
-        separator();
-        add("复制", 10);
-        separator();
-        add("粗体", 3);
-        add("斜体", 4);
-        add("下划线", 5);
-        add("删除线", 6);
-        separator();
-        add("用荧光笔标注", 7);
-        add("取消荧光标注", 8);
-        add("选择荧光笔", 9);
-    }
-    return m_contextMenu.get();
-}
-
-QAction *TFoundation::ContextItem(int tag)
-{
-    if (tag < 2 || tag > 10)
-        return nullptr;
-    for (QAction *action : ContextMenu()->actions()) {
-        if (!action->isSeparator() && action->data().toInt() == tag)
-            return action;
-    }
-    return nullptr;
-}
-
-int TFoundation::MeasureTextWidth(const QFont &font, const QString &text)
-{
-    return QFontMetrics(font).horizontalAdvance(text);
-}
-
-int TFoundation::MeasureTextHeight(const QFont &font, const QString &text)
-{
-    return QFontMetrics(font).boundingRect(text).height();
-}
-
 // --- TQueueWorld: creation --------------------------------------------------------
-
-const QStringList &TQueueWorld::StatusNames()
-{
-    static const QStringList names = {
-        QStringLiteral("书本名称"), QStringLiteral("书本状态"), QStringLiteral("页数"),
-        QStringLiteral("总页数"), QStringLiteral("记忆状态"), QStringLiteral("显示状态"),
-        QStringLiteral("记忆分值"), QStringLiteral("每页词数"), QStringLiteral("今天背记词数"),
-        QStringLiteral("背记时间"), QStringLiteral("当前时间"), QStringLiteral("单词关联")};
-    return names;
-}
 
 TQueueWorld::TQueueWorld(TFoundation *foundation) : TStrategy(foundation)
 {
@@ -190,31 +98,22 @@ TQueueWorld::~TQueueWorld()
     if (qApp && m_hintFilter)
         qApp->removeEventFilter(m_hintFilter.get());
     HintHandler = nullptr;
-    OverflowMenu.reset();
-    BookMenuPopup.reset();
-    if (Timer)
-        Timer->SetEnabled(false);
-    QObject::disconnect(m_tickConnection);
+    m_bookMenu.reset();
+    m_timer->SetEnabled(false);
     FreeLayers();
-    m_listeners.clear();
-    WordCard.reset();
-    for (auto &entry : PictureControls)
+    m_timer->RemoveAllListeners();
+    m_card.reset();
+    for (auto &entry : m_pictures)
         delete entry.second.data();
-    PictureControls.clear();
+    m_pictures.clear();
     // The controls are children of the host window, which outlives the host.
-    QWidget *host = HostWindow();
-    for (auto &[name, control] : m_controls) {
-        if (control && control != host)
-            delete control.data();
-    }
-    m_controls.clear();
-    delete ToolPanel; // with MoreButton and the tool buttons
-    delete AnswerPanel;
-    delete TextView2;
-    delete Timer;
-    if (Grid) {
-        Grid->SetRowCount(0);
-        delete Grid;
+    m_status.reset();
+    m_tools.reset();
+    delete m_answerPanel;
+    delete m_textView2;
+    if (m_grid) {
+        m_grid->SetRowCount(0);
+        delete m_grid;
     }
 }
 
@@ -226,134 +125,124 @@ QWidget *TQueueWorld::HostWindow() const
 void TQueueWorld::createControls()
 {
     QWidget *host = HostWindow();
-    Timer = new TMarovekTimer();
-    Timer->SetInterval(ShowInterval);
-    Timer->SetEnabled(false);
+    m_status = std::make_unique<TStatusBoard>(host);
+    m_timer = std::make_unique<THostTimer>([this] { hostTick(); });
+    m_timer->SetInterval(ShowInterval);
+    m_timer->SetEnabled(false);
+    m_card = std::make_unique<TWordCardController>([this](int tag) { WordCardButton(tag); });
 
-    Grid = new TSimpleGrid(host);
-    Grid->SetRowCount(1);
-    Grid->SetRowHeight(0, 1);
-    Grid->SetVisible(false);
-    Grid->raise();
+    m_grid = new TSimpleGrid(host);
+    m_grid->SetRowCount(1);
+    m_grid->SetRowHeight(0, 1);
+    m_grid->SetVisible(false);
+    m_grid->raise();
 
-    ToolPanel = new TTransparentPanel1(host);
-    ToolPanel->resize(ToolPanel->width(), 24);
-    ToolPanel->hide();
-    MoreButton = new TDecorateButton(ToolPanel);
-    MoreButton->setGeometry(0, 3, 10, 15);
-    MoreButton->SetCaption(QStringLiteral("▾"));
-    MoreButton->setToolTip(QStringLiteral("显示更多提示"));
-    MoreButton->SetTag(MoreButtonTag);
-    MoreButton->SetHostPanel(ToolPanel);
-    MoreButton->SetHostWindow(host);
-    MoreButton->hide();
-    QObject::connect(MoreButton, &TCustomSymbol::OnClick, MoreButton, [this] {
-        ToolClick(MoreButtonTag, MoreButton, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+    m_tools = std::make_unique<TToolPanel>(host, [this](int key, QWidget *source, bool ctrlDown) {
+        ToolClick(key, source, ctrlDown);
     });
-    for (int i = 0; i < ToolButtonCount; ++i) {
-        auto *button = new TDecorateButton(ToolPanel);
-        button->SetAutoSize(false);
-        button->SetAlignment(TCustomSymbol::TAlignment::Center);
-        button->SetLayout(TCustomSymbol::TTextLayout::Center);
-        button->SetTransparent(true);
-        QFont font = button->font();
-        font.setPointSize(9);
-        button->setFont(font);
-        button->setGeometry(17 * i, 1, 16, 22);
-        button->SetCaption(QStringLiteral("(F1)帮助"));
-        button->SetTag(112);
-        button->SetHostPanel(ToolPanel);
-        button->SetHostWindow(host);
-        button->hide();
-        QObject::connect(button, &TCustomSymbol::OnClick, button, [this, button] {
-            ToolClick(button->Tag(), button, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
-        });
-        ToolButtons.push_back(button);
-    }
-    OverflowMenu = std::make_unique<QMenu>();
-    AnswerPanel = new TTransparentPanel(host);
-    AnswerPanel->hide();
+    m_answerPanel = new TTransparentPanel(host);
+    m_answerPanel->hide();
 
     RegisterControl(QStringLiteral("主界面"), host);
-    TextView = new TRichEdit3(host);
-    TextView2 = new TRichEdit3(host);
-    for (TRichEdit3 *view : {TextView, TextView2}) {
+    m_textView = new TRichEdit3(host);
+    m_textView2 = new TRichEdit3(host);
+    for (TRichEdit3 *view : {m_textView, m_textView2}) {
         view->hide();
         view->setFrameShape(QFrame::NoFrame);
         view->resize(view->width(), 0);
     }
-    RegisterControl(QStringLiteral("阅读"), TextView);
+    RegisterControl(QStringLiteral("阅读"), m_textView);
 
-    TitleWord = MakeSymbolLabel(QStringLiteral("lblExampleWord"), host);
+    m_titleWord = MakeSymbolLabel(QStringLiteral("lblExampleWord"), host);
     QFont wordFont(QStringLiteral("Arial"));
     wordFont.setPointSize(20);
-    TitleWord->setFont(wordFont);
-    TitleWord->SetSymbolFontSize(14);
-    TitleTrans = MakeSymbolLabel(QStringLiteral("lblExampleTrans"), host);
+    m_titleWord->setFont(wordFont);
+    m_titleWord->SetSymbolFontSize(14);
+    m_titleTrans = MakeSymbolLabel(QStringLiteral("lblExampleTrans"), host);
     QFont transFont(QStringLiteral("Arial"));
     transFont.setPointSize(14);
-    TitleTrans->setFont(transFont);
-    TitleLine = MakeSymbolLabel(QStringLiteral("lblExampleDecorate1"), host);
-    TitleLine->SetColor(0xFFFF00);
-    TitleLine->SetTransparent(false);
-    for (TWordSymbol *label : {TitleWord, TitleTrans, TitleLine}) {
+    m_titleTrans->setFont(transFont);
+    m_titleLine = MakeSymbolLabel(QStringLiteral("lblExampleDecorate1"), host);
+    m_titleLine->SetColor(0xFFFF00);
+    m_titleLine->SetTransparent(false);
+    for (TWordSymbol *label : {m_titleWord, m_titleTrans, m_titleLine}) {
         label->SetLayout(TCustomSymbol::TTextLayout::Bottom);
         label->hide();
         RegisterControl(label->objectName(), label);
     }
-    RegisterControl(QStringLiteral("装饰线1"), MakeSymbolLabel(QStringLiteral("lblDecorate1"), host));
-    RegisterControl(QStringLiteral("装饰线2"), MakeSymbolLabel(QStringLiteral("lblDecorate2"), host));
-    int number = 1;
-    for (const QString &name : StatusNames())
-        RegisterControl(QStringLiteral("提示") + name,
-                        MakeSymbolLabel(QStringLiteral("lblPrompt%1").arg(number++), host));
-}
-
-void TQueueWorld::RegisterControl(const QString &name, QWidget *control)
-{
-    m_controls.emplace_back(name, control);
-}
-
-QWidget *TQueueWorld::Control(const QString &name) const
-{
-    for (const auto &[key, control] : m_controls) {
-        if (key == name)
-            return control;
-    }
-    return nullptr;
-}
-
-TWordSymbol *TQueueWorld::StatusLabel(const QString &shortName) const
-{
-    return qobject_cast<TWordSymbol *>(Control(QStringLiteral("提示") + shortName));
+    m_status->CreateStatusLabels();
 }
 
 void TQueueWorld::LoadLayoutElements()
 {
-    TUser *user = DataCenter() ? DataCenter()->CurrentUser : nullptr;
-    LayoutElements = user ? user->LoadLayout() : TLayout();
-    // A user whose stored layout lacks the status labels (a fresh store) still gets them,
-    // with widths that fit their usual texts.
-    for (const QString &shortName : StatusNames()) {
-        const QString name = QStringLiteral("提示") + shortName;
-        if (LayoutElements.Find(name))
-            continue;
-        auto element = std::make_unique<TInterfaceObject>(name);
-        element->Width = shortName == QStringLiteral("书本名称") ? 300 : 80;
-        element->Height = 19;
-        element->FontSize = 9;
-        LayoutElements.Add(name, std::move(element));
+    m_status->LoadLayoutElements(DataCenter() ? DataCenter()->CurrentUser : nullptr);
+}
+
+void TQueueWorld::ArrangeStatus(bool showToolPanel)
+{
+    QWidget *host = HostWindow();
+    if (!host)
+        return;
+    const int w = host->width();
+    const int h = host->height();
+    QRect grid;
+    if (showToolPanel) {
+        m_tools->SetGeometry(QRect(45, 50, w - 74, 24));
+        grid = QRect(45, 74, w - 74, h - 124);
+    } else {
+        grid = QRect(45, 50, w - 74, h - 100);
     }
-    for (const auto &[name, element] : LayoutElements)
-        element->Control = Control(name);
+    m_grid->SetBounds(grid.left(), grid.top(), grid.width(), grid.height());
+    m_status->ArrangeStatus(grid);
+}
+
+QLabel *TQueueWorld::PictureControl(int number)
+{
+    const QString key = QString::number(number);
+    for (const auto &[name, control] : m_pictures) {
+        if (name == key && control)
+            return control;
+    }
+    auto *label = new QLabel(HostWindow()); // owned by the host window
+    label->setObjectName(QStringLiteral("WordPic") + key);
+    label->setScaledContents(true);
+    label->hide();
+    m_pictures.emplace_back(key, label);
+    return label;
+}
+
+void TQueueWorld::HidePictures()
+{
+    for (const auto &entry : m_pictures) {
+        if (entry.second) {
+            entry.second->hide();
+            entry.second->disconnect();
+        }
+    }
+}
+
+void TQueueWorld::HideAnswerPanel()
+{
+    if (m_answerPanel)
+        m_answerPanel->hide();
+}
+
+void TQueueWorld::ResizeWindow(int width, int height, bool asked)
+{
+    QWidget *host = HostWindow();
+    if (!host || (!asked && width == m_rememberedWidth && height == m_rememberedHeight))
+        return;
+    host->resize(width, height);
+    m_rememberedWidth = width;
+    m_rememberedHeight = height;
+    ReshapeWindow();
 }
 
 // --- TStrategy overrides ----------------------------------------------------------
 
 void TQueueWorld::Attach()
 {
-    QObject::disconnect(m_tickConnection);
-    m_tickConnection = QObject::connect(Timer, &TMarovekTimer::OnTimer, Timer, [this] { Tick(); });
+    m_timer->Connect();
 }
 
 void TQueueWorld::Execute(int command)
@@ -361,25 +250,25 @@ void TQueueWorld::Execute(int command)
     const int code = TranslateCommand(command);
     if (TQueueStrategy *top = TopLayer())
         top->Perform(code, Flags);
-    const bool ctrl = Flags & CtrlFlag;
-    if (Is(code, 10027, -714883567))
+    const bool ctrl = Flags & vocamo::kCtrlFlag;
+    if (Commands::Is(code, Commands::Esc))
         PopLayer();
-    else if (Is(code, 10066, 1245566464))
+    else if (Commands::Is(code, Commands::KeyB))
         SearchRelated(2);
-    else if (Is(code, 10069, 1921648724)) {
+    else if (Commands::Is(code, Commands::KeyE)) {
         if (!ctrl)
             OpenDictionary();
-    } else if (Is(code, 10070, -1915727529)) {
+    } else if (Commands::Is(code, Commands::KeyF)) {
         if (ctrl)
             FindWord();
-    } else if (Is(code, 10080, -391513236))
+    } else if (Commands::Is(code, Commands::KeyP))
         OpenSpellDrill();
-    else if (Is(code, 10085, -1601057597)) {
+    else if (Commands::Is(code, Commands::KeyU)) {
         if (!ctrl)
             OpenStatistics();
-    } else if (Is(code, 10087, 1229013564))
+    } else if (Commands::Is(code, Commands::KeyW))
         PlayWord(CurrentWord());
-    else if (Is(code, 10090, -665205837))
+    else if (Commands::Is(code, Commands::KeyZ))
         SearchRelated(1);
 }
 
@@ -410,9 +299,9 @@ void TQueueWorld::Load()
 
 void TQueueWorld::Arrange()
 {
-    TitleWord->hide();
-    TitleTrans->hide();
-    TitleLine->hide();
+    m_titleWord->hide();
+    m_titleTrans->hide();
+    m_titleLine->hide();
     if (TQueueStrategy *top = TopLayer())
         top->Arrange();
 }
@@ -421,30 +310,17 @@ void TQueueWorld::Arrange()
 
 void TQueueWorld::FreeLayers()
 {
-    while (Layers.Count() > 0)
-        Layers.Pop().reset();
+    m_layers.FreeLayers();
 }
 
 void TQueueWorld::Push(std::unique_ptr<TQueueStrategy> mode)
 {
-    if (!mode)
-        return;
-    if (TQueueStrategy *top = TopLayer())
-        top->Detach();
-    TQueueStrategy *added = mode.get();
-    Layers.Push(std::move(mode));
-    added->Load();
-    added->Arrange();
-    added->Activate();
+    m_layers.Push(std::move(mode));
 }
 
 void TQueueWorld::PopLayer()
 {
-    if (Layers.Count() < 2 || !TopLayer()->CanClose())
-        return;
-    Layers.Pop().reset();
-    TopLayer()->Arrange();
-    TopLayer()->Activate();
+    m_layers.PopLayer();
 }
 
 bool TQueueWorld::TopIs(TLayerKind kind) const
@@ -461,7 +337,7 @@ TWord *TQueueWorld::CurrentWord() const
 
 TWord *TQueueWorld::PopupWord() const
 {
-    return WordCard ? WordCard->CurrentWord() : nullptr;
+    return m_card->PopupWord();
 }
 
 // --- books ------------------------------------------------------------------------
@@ -477,21 +353,21 @@ void TQueueWorld::OpenBook(TUserBook *book)
 
 void TQueueWorld::BookMenu()
 {
-    if (!BookMenuPopup)
-        BookMenuPopup = std::make_unique<QMenu>();
-    BookMenuPopup->clear();
+    if (!m_bookMenu)
+        m_bookMenu = std::make_unique<QMenu>();
+    m_bookMenu->clear();
     const char *captions[] = {"英文到中文", "中文到英文", "单词拼写", "单词听写"};
     for (int tag = 0; tag < 4; ++tag) {
-        QAction *item = BookMenuPopup->addAction(QString::fromUtf8(captions[tag]));
+        QAction *item = m_bookMenu->addAction(QString::fromUtf8(captions[tag]));
         item->setObjectName(QStringLiteral("mmiBook%1").arg(tag));
         item->setData(tag);
         item->setCheckable(true);
         item->setChecked(tag == DataCenter()->StudyTrack);
-        QObject::connect(item, &QAction::triggered, BookMenuPopup.get(), [this, tag] { ChooseStudyTrack(tag); });
+        QObject::connect(item, &QAction::triggered, m_bookMenu.get(), [this, tag] { ChooseStudyTrack(tag); });
     }
     QWidget *host = HostWindow();
     const QPoint origin = host ? host->mapToGlobal(QPoint(0, 30)) : QPoint(0, 30);
-    BookMenuPopup->popup(QPoint(QCursor::pos().x(), origin.y()));
+    m_bookMenu->popup(QPoint(QCursor::pos().x(), origin.y()));
 }
 
 void TQueueWorld::ChooseStudyTrack(int track)
@@ -543,7 +419,7 @@ TLayerRequest RequestFor(TLayerKind kind, const TWord *word)
 void TQueueWorld::OpenDictionary()
 {
     TWord *word = CurrentWord();
-    if ((Flags & CtrlFlag) || TopIs(TLayerKind::Dictionary) || !word || word->Name.isEmpty()
+    if ((Flags & vocamo::kCtrlFlag) || TopIs(TLayerKind::Dictionary) || !word || word->Name.isEmpty()
         || !Centre().HasExplain(word->WordId))
         return;
     pushRequest(RequestFor(TLayerKind::Dictionary, word));
@@ -560,7 +436,7 @@ void TQueueWorld::OpenLinkedDictionary()
 void TQueueWorld::OpenExamples()
 {
     TWord *word = CurrentWord();
-    if ((Flags & CtrlFlag) || TopIs(TLayerKind::Example) || !word || Trimmed(word->Name).isEmpty()
+    if ((Flags & vocamo::kCtrlFlag) || TopIs(TLayerKind::Example) || !word || Trimmed(word->Name).isEmpty()
         || !Centre().HasExamples(word->WordId))
         return;
     pushRequest(RequestFor(TLayerKind::Example, word));
@@ -569,7 +445,7 @@ void TQueueWorld::OpenExamples()
 void TQueueWorld::OpenWordInfo()
 {
     TWord *word = CurrentWord();
-    if ((Flags & CtrlFlag) || TopIs(TLayerKind::WordInfo) || !word || Trimmed(word->Name).isEmpty())
+    if ((Flags & vocamo::kCtrlFlag) || TopIs(TLayerKind::WordInfo) || !word || Trimmed(word->Name).isEmpty())
         return;
     pushRequest(RequestFor(TLayerKind::WordInfo, word));
 }
@@ -584,7 +460,7 @@ void TQueueWorld::OpenSpellDrill()
 
 void TQueueWorld::OpenStatistics()
 {
-    if ((Flags & CtrlFlag) || !(TopIs(TLayerKind::WordList) || TopIs(TLayerKind::OneWord)))
+    if ((Flags & vocamo::kCtrlFlag) || !(TopIs(TLayerKind::WordList) || TopIs(TLayerKind::OneWord)))
         return;
     pushRequest(RequestFor(TLayerKind::Statistics, nullptr));
 }
@@ -650,53 +526,25 @@ void TQueueWorld::WordCardButton(int tag)
 
 // --- tool clicks and the tool bar -------------------------------------------------
 
-QAction *TQueueWorld::AddOverflowItem(const TTip &entry, bool enabled)
-{
-    QAction *item = OverflowMenu->addAction(entry.Title);
-    item->setToolTip(entry.Caption);
-    item->setStatusTip(entry.Caption);
-    item->setData(entry.Key);
-    item->setEnabled(enabled);
-    const int key = entry.Key;
-    QObject::connect(item, &QAction::triggered, item, [this, key] {
-        ToolClick(key, nullptr, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
-    });
-    return item;
-}
-
-void TQueueWorld::popupOverflow()
-{
-    QWidget *host = HostWindow();
-    QPoint at = ToolPanel->pos() + MoreButton->pos() + QPoint(0, MoreButton->height());
-    if (host)
-        at = host->mapToGlobal(at);
-    OverflowMenu->popup(at);
-}
-
 void TQueueWorld::showMoreEntries()
 {
-    const QList<QAction *> items = OverflowMenu->actions();
-    if (!items.isEmpty()) {
-        QAction *last = items.last();
-        OverflowMenu->removeAction(last);
-        last->deleteLater();
-    }
+    TTipList more;
+    TCommandSet disabled;
     TQueueStrategy *top = TopLayer();
     TUser *user = DataCenter() ? DataCenter()->CurrentUser : nullptr;
     if (top && user) {
-        const TCommandSet disabled = top->DisabledCommands(CurrentWord());
+        disabled = top->DisabledCommands(CurrentWord());
         user->LoadMoreTips(top->LayerId);
-        for (const TTip &entry : user->MoreTips)
-            AddOverflowItem(entry, entry.Key < 0 || entry.Key > 255 || !disabled.test(size_t(entry.Key)));
+        more = user->MoreTips;
     }
-    popupOverflow();
+    m_tools->ShowMoreEntries(more, disabled);
 }
 
 void TQueueWorld::ToolClick(int entryKey, QWidget *source, bool ctrlDown)
 {
     Q_UNUSED(source)
     if (entryKey == MoreButtonTag) {
-        popupOverflow();
+        m_tools->PopupOverflow();
         return;
     }
     if (entryKey == TQueueStrategy::MoreEntryKey) {
@@ -705,10 +553,10 @@ void TQueueWorld::ToolClick(int entryKey, QWidget *source, bool ctrlDown)
     }
     if (ctrlDown)
         return;
-    if (entryKey <= 600)
+    if (entryKey <= Commands::CtrlToolOffset)
         Perform(entryKey, 0);
     else
-        Perform(entryKey - 600, CtrlFlag);
+        Perform(entryKey - Commands::CtrlToolOffset, vocamo::kCtrlFlag);
 }
 
 void TQueueWorld::ToolbarCommand(int tag)
@@ -719,8 +567,8 @@ void TQueueWorld::ToolbarCommand(int tag)
         BookMenu();
         break;
     case 2:
-        if (BookMenuPopup)
-            BookMenuPopup->clear();
+        if (m_bookMenu)
+            m_bookMenu->clear();
         break;
     case 10:
         if (top)
@@ -775,7 +623,7 @@ void TQueueWorld::EnablePaging(bool canGoBack, bool canGoForward)
 
 void TQueueWorld::EnableBookSetup(bool possible)
 {
-    BookSetupPossible = possible;
+    m_bookSetupPossible = possible;
     if (Callbacks.EnableBookSetup)
         Callbacks.EnableBookSetup(possible);
 }
@@ -792,133 +640,64 @@ void TQueueWorld::PlayWord(const TWord *word)
         SoundPlayer(*word);
 }
 
-QPoint TQueueWorld::CardPosition(const QPoint &mouse, const QSize &card, const QSize &screen)
+void TQueueWorld::SetWordCard(std::unique_ptr<TWordCardView> card)
 {
-    int top = mouse.y() + 15;
-    int left = mouse.x() + 5;
-    if (mouse.y() + card.height() + 18 > screen.height())
-        top = mouse.y() - card.height() - 20;
-    if (mouse.x() + card.width() + 8 > screen.width())
-        left = mouse.x() - card.width() - 8;
-    return {left, top};
+    m_card->SetView(std::move(card));
 }
 
 void TQueueWorld::ShowWordCard(const QPoint &globalPos, const QString &text)
 {
-    const QString trimmed = Trimmed(text);
-    if (IsExamining(*this) || trimmed.isEmpty())
-        return;
-    for (QChar c : trimmed) {
-        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-        if (!letter && c != u' ')
-            return;
-    }
-    if (!WordCard)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList forms = Centre().PhraseForms(trimmed);
-    TNamedList<TWord> words = Centre().LookupWords(forms, trimmed);
-    QApplication::restoreOverrideCursor();
-    int index = 0;
-    bool found = false;
-    for (const QString &form : forms) {
-        for (int i = 0; i < words.Count() && !found; ++i) {
-            if (words.At(i)->Name.compare(form, Qt::CaseInsensitive) == 0) {
-                index = i;
-                found = true;
-            }
-        }
-        if (found)
-            break;
-    }
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->size() : QSize(1920, 1080);
-    const QPoint at = CardPosition(globalPos, WordCard->CardSize(), screenSize);
-    WordCard->SetWords(std::move(words), index);
-    WordCard->ResetState();
-    WordCard->SetCardColor(Config().BookColor);
-    WordCard->SetReadingNote(Config().ReadingNote);
-    if (NotebookBook())
-        WordCard->SetNoteHint(QStringLiteral("加入阅读笔记本"));
-    if (Config().ReadingNote != 0)
-        WordCard->ShowAt(at);
+    if (!IsExamining(*this))
+        m_card->Show(globalPos, text, NotebookBook() != nullptr);
 }
 
 void TQueueWorld::CloseWordCard()
 {
-    if (WordCard)
-        WordCard->CloseCard();
+    m_card->Close();
 }
 
 // --- timer ------------------------------------------------------------------------
 
 void TQueueWorld::AddTimerListener(const void *owner, std::function<void()> listener)
 {
-    for (const auto &entry : m_listeners) {
-        if (entry.first == owner)
-            return;
-    }
-    m_listeners.emplace_back(owner, std::move(listener));
+    m_timer->AddListener(owner, std::move(listener));
 }
 
 void TQueueWorld::RemoveTimerListener(const void *owner)
 {
-    std::erase_if(m_listeners, [owner](const auto &entry) { return entry.first == owner; });
+    m_timer->RemoveListener(owner);
+}
+
+void TQueueWorld::RestartTimer()
+{
+    m_timer->SetInterval(ShowInterval);
+    m_timer->Restart();
 }
 
 void TQueueWorld::Tick()
 {
-    // A listener may remove itself (or others) while it runs: call a snapshot.
-    const auto listeners = m_listeners;
-    for (const auto &entry : listeners) {
-        const bool stillThere = std::any_of(m_listeners.begin(), m_listeners.end(),
-                                            [&entry](const auto &e) { return e.first == entry.first; });
-        if (stillThere)
-            entry.second();
-    }
-    if (!Foundation || !Foundation->HostVisible() || !TopLayer())
-        return;
-    Timer->SetInterval(TickInterval);
-    TopLayer()->SetStatus(QStringLiteral("当前时间"), QTime::currentTime().toString(QStringLiteral("hh:mm")));
-    if (FlashPending) {
-        if (FlashTicks == 0) {
-            setStatusColour(FlashName, FlashColor);
-            ++FlashTicks;
-        } else {
-            setStatusColour(FlashName, RestoreColor);
-            FlashPending = false;
-        }
-    }
+    m_timer->Tick();
 }
 
-void TQueueWorld::setStatusColour(const QString &name, quint32 colour)
+void TQueueWorld::hostTick()
 {
-    TInterfaceObject *element = LayoutElements.Find(QStringLiteral("提示") + name);
-    TWordSymbol *label = StatusLabel(name);
-    if (!element || !label)
+    if (!Foundation || !Foundation->HostVisible() || !TopLayer())
         return;
-    if (colour == RestoreColor) {
-        label->SetColor(quint32(element->Color));
-        label->SetTransparent(true);
-    } else {
-        label->SetTransparent(false);
-        label->SetColor(colour);
-    }
+    m_timer->SetInterval(TickInterval);
+    TopLayer()->SetStatus(QStringLiteral("当前时间"), QTime::currentTime().toString(QStringLiteral("hh:mm")));
+    m_status->FlashTick();
 }
 
 void TQueueWorld::Flash(const QString &name)
 {
-    FlashPending = true;
-    FlashTicks = 0;
-    FlashName = name;
-    Timer->SetInterval(FlashInterval);
-    Timer->SetEnabled(false);
-    Timer->SetEnabled(true);
+    m_status->StartFlash(name);
+    m_timer->SetInterval(FlashInterval);
+    m_timer->Restart();
 }
 
 void TQueueWorld::StopAll()
 {
-    Timer->SetEnabled(false);
+    m_timer->SetEnabled(false);
     if (TQueueStrategy *top = TopLayer())
         top->StopTimers();
 }
@@ -928,14 +707,14 @@ void TQueueWorld::StopAll()
 void TQueueWorld::SetTitle(const QString &text, const QString &phonetic, quint32 colour,
                            const QString &translation)
 {
-    TitleWord->SetFontColor(colour);
-    TitleWord->SetCaption(text);
-    TitleWord->SetSymbol(phonetic);
-    TitleWord->resize(TitleWord->sizeHint().width(), TitleWord->height());
-    TitleTrans->move(TitleWord->x() + TitleWord->width(), TitleTrans->y());
-    TitleTrans->resize(Grid->width() - TitleWord->width(), TitleTrans->height());
-    TitleTrans->SetCaption(translation);
-    TitleTrans->SetFontColor(Config().FontColor);
+    m_titleWord->SetFontColor(colour);
+    m_titleWord->SetCaption(text);
+    m_titleWord->SetSymbol(phonetic);
+    m_titleWord->resize(m_titleWord->sizeHint().width(), m_titleWord->height());
+    m_titleTrans->move(m_titleWord->x() + m_titleWord->width(), m_titleTrans->y());
+    m_titleTrans->resize(m_grid->width() - m_titleWord->width(), m_titleTrans->height());
+    m_titleTrans->SetCaption(translation);
+    m_titleTrans->SetFontColor(Config().FontColor);
 }
 
 namespace {
@@ -965,53 +744,53 @@ void FinishGrid(TSimpleGrid *grid)
 
 void TQueueWorld::UseTitledGrid(int firstColumnWidth)
 {
-    ResetGrid(Grid);
-    Grid->SetVisible(false);
-    const QRect grid = Grid->geometry();
+    ResetGrid(m_grid);
+    m_grid->SetVisible(false);
+    const QRect grid = m_grid->geometry();
     const int half = grid.width() / 2;
-    TitleWord->setGeometry(grid.left(), grid.top(), half, 32);
-    TitleWord->SetTransparent(true);
-    TitleWord->show();
-    TitleLine->setGeometry(grid.left(), grid.top() + TitleWord->height() + 2, grid.width(), 1);
-    TitleLine->show();
-    TitleTrans->setGeometry(TitleWord->x() + half, grid.top(), half, 32);
-    TitleTrans->SetTransparent(true);
-    TitleTrans->show();
-    const int top = TitleLine->y() + 1;
-    Grid->SetBounds(grid.left(), top, grid.width(), grid.bottom() + 1 - top);
-    Grid->SetColCount(2);
-    QObject::disconnect(Grid, &TSimpleGrid::OnMouseDown, nullptr, nullptr);
-    QObject::disconnect(Grid, &TSimpleGrid::OnDblClick, nullptr, nullptr);
-    Grid->SetColWidth(0, firstColumnWidth);
-    Grid->SetColWidth(1, Grid->width() - firstColumnWidth - ScrollArrowWidth());
-    FinishGrid(Grid);
+    m_titleWord->setGeometry(grid.left(), grid.top(), half, 32);
+    m_titleWord->SetTransparent(true);
+    m_titleWord->show();
+    m_titleLine->setGeometry(grid.left(), grid.top() + m_titleWord->height() + 2, grid.width(), 1);
+    m_titleLine->show();
+    m_titleTrans->setGeometry(m_titleWord->x() + half, grid.top(), half, 32);
+    m_titleTrans->SetTransparent(true);
+    m_titleTrans->show();
+    const int top = m_titleLine->y() + 1;
+    m_grid->SetBounds(grid.left(), top, grid.width(), grid.bottom() + 1 - top);
+    m_grid->SetColCount(2);
+    QObject::disconnect(m_grid, &TSimpleGrid::OnMouseDown, nullptr, nullptr);
+    QObject::disconnect(m_grid, &TSimpleGrid::OnDblClick, nullptr, nullptr);
+    m_grid->SetColWidth(0, firstColumnWidth);
+    m_grid->SetColWidth(1, m_grid->width() - firstColumnWidth - ScrollArrowWidth());
+    FinishGrid(m_grid);
 }
 
 void TQueueWorld::UseSingleColumnGrid()
 {
-    ResetGrid(Grid);
-    TitleWord->hide();
-    TitleTrans->hide();
-    TitleLine->hide();
-    Grid->SetVisible(false);
-    Grid->SetColCount(1);
-    QObject::disconnect(Grid, &TSimpleGrid::OnMouseDown, nullptr, nullptr);
-    QObject::disconnect(Grid, &TSimpleGrid::OnDblClick, nullptr, nullptr);
-    Grid->SetColWidth(0, Grid->width() - ScrollArrowWidth());
-    FinishGrid(Grid);
+    ResetGrid(m_grid);
+    m_titleWord->hide();
+    m_titleTrans->hide();
+    m_titleLine->hide();
+    m_grid->SetVisible(false);
+    m_grid->SetColCount(1);
+    QObject::disconnect(m_grid, &TSimpleGrid::OnMouseDown, nullptr, nullptr);
+    QObject::disconnect(m_grid, &TSimpleGrid::OnDblClick, nullptr, nullptr);
+    m_grid->SetColWidth(0, m_grid->width() - ScrollArrowWidth());
+    FinishGrid(m_grid);
 }
 
 void TQueueWorld::UseTwoColumnGrid(int firstColumnWidth)
 {
-    ResetGrid(Grid);
-    TitleWord->hide();
-    TitleTrans->hide();
-    TitleLine->hide();
-    Grid->SetVisible(false);
-    Grid->SetColCount(2);
-    Grid->SetColWidth(0, firstColumnWidth);
-    Grid->SetColWidth(1, Grid->width() - ScrollArrowWidth() - firstColumnWidth);
-    FinishGrid(Grid);
+    ResetGrid(m_grid);
+    m_titleWord->hide();
+    m_titleTrans->hide();
+    m_titleLine->hide();
+    m_grid->SetVisible(false);
+    m_grid->SetColCount(2);
+    m_grid->SetColWidth(0, firstColumnWidth);
+    m_grid->SetColWidth(1, m_grid->width() - ScrollArrowWidth() - firstColumnWidth);
+    FinishGrid(m_grid);
 }
 
 // --- window shape -----------------------------------------------------------------

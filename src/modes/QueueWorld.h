@@ -1,7 +1,15 @@
 #pragma once
 
 #include "controls/MarovekUtils.h"
+#include "modes/Commands.h"
+#include "modes/Foundation.h"
+#include "modes/HostTimer.h"
+#include "modes/LayerStack.h"
 #include "modes/QueueStrategy.h"
+#include "modes/RefreshLedger.h"
+#include "modes/StatusBoard.h"
+#include "modes/ToolPanel.h"
+#include "modes/WordCardController.h"
 #include "modes/WordCardView.h"
 #include "store/User.h"
 #include "store/Word.h"
@@ -34,34 +42,6 @@ class TTransparentPanel1;
 class TWord;
 class TWordSymbol;
 
-// Binds the modes to the main window: the host window, its background colour and the
-// shared context menu of the text views.
-class TFoundation
-{
-public:
-    explicit TFoundation(QWidget *hostForm);
-    ~TFoundation();
-    TFoundation(const TFoundation &) = delete;
-    TFoundation &operator=(const TFoundation &) = delete;
-
-    QWidget *HostWindow() const { return m_hostForm; }
-    // The host's colour (0x00BBGGRR); white 0xFFFFFF without a host.
-    quint32 BackgroundColor() const;
-    void SetBackgroundColor(quint32 bgr);
-    bool HostVisible() const;
-    // Created on first use: "查词" (2), -, "复制" (10), -, "粗体" (3), "斜体" (4),
-    // "下划线" (5), "删除线" (6), -, "用荧光笔标注" (7), "取消荧光标注" (8), "选择荧光笔" (9).
-    QMenu *ContextMenu();
-    // The first item with tag 2..10; none for other tags.
-    QAction *ContextItem(int tag);
-    static int MeasureTextWidth(const QFont &font, const QString &text);
-    static int MeasureTextHeight(const QFont &font, const QString &text);
-
-private:
-    QPointer<QWidget> m_hostForm;
-    std::unique_ptr<QMenu> m_contextMenu;
-};
-
 // What the main window gives the host (all optional).
 struct TWorldCallbacks
 {
@@ -86,28 +66,29 @@ struct TLayerRequest
     bool StartSearch = false;
 };
 
-// The layer host. The main window creates it with the foundation after sign-in, installs
-// the callbacks, calls Arrange and Activate, passes every key press to Perform(virtual-key
-// code, 4 with Ctrl) and tool-bar tags to ToolbarCommand; before freeing it, StopAll and
-// Load (which frees every layer).
+// The layer host, the front the layers and the main window talk to. The main window
+// creates it with the foundation after sign-in, installs the callbacks, calls Arrange and
+// Activate, passes every key press to Perform(virtual-key code, vocamo::kCtrlFlag with
+// Ctrl) and tool-bar tags to ToolbarCommand; before freeing it, StopAll and Load (which
+// frees every layer). Its work is done by owned parts: the layer stack, the tool panel,
+// the status board, the word card, the refresh ledger and the host timer.
 //
-// Host commands, after the top layer had the code (key code + 10000, or the alias):
-//   10027 Esc -714883567  PopLayer            10066 B  1245566464 SearchRelated(2)
-//   10069 E   1921648724  OpenDictionary      10070 F -1915727529 Ctrl only: FindWord
-//   10080 P   -391513236  OpenSpellDrill      10085 U -1601057597 OpenStatistics
-//   10087 W   1229013564  PlayWord(current)   10090 Z  -665205837 SearchRelated(1)
+// Host commands (modes/Commands.h), after the top layer had the code:
+//   Esc PopLayer, KeyB SearchRelated(2), KeyE OpenDictionary (not with Ctrl),
+//   KeyF with Ctrl only FindWord, KeyP OpenSpellDrill, KeyU OpenStatistics (not with Ctrl),
+//   KeyW PlayWord(current word), KeyZ SearchRelated(1).
 class TQueueWorld : public TStrategy
 {
 public:
-    static constexpr int ToolButtonCount = 50;
-    static constexpr int MoreButtonTag = 0x7FFFFFFF;
+    static constexpr int ToolButtonCount = TToolPanel::ButtonCount;
+    static constexpr int MoreButtonTag = TToolPanel::MoreButtonTag;
     static constexpr int ShowInterval = 100;
     static constexpr int TickInterval = 1000;
     static constexpr int FlashInterval = 10;
-    static constexpr quint32 FlashColor = 0x808080;
-    static constexpr quint32 RestoreColor = 0x666666;
+    static constexpr quint32 FlashColor = TStatusBoard::FlashColor;
+    static constexpr quint32 RestoreColor = TStatusBoard::RestoreColor;
     // The twelve status labels, "提示" + name, in registration order.
-    static const QStringList &StatusNames();
+    static const QStringList &StatusNames() { return TStatusBoard::StatusNames(); }
 
     explicit TQueueWorld(TFoundation *foundation);
     ~TQueueWorld() override;
@@ -119,15 +100,15 @@ public:
     void Repaint() override;
     void Load() override;
     void Arrange() override;
-    // Adds 10000 to a raw key code.
-    virtual int TranslateCommand(int code) { return code + 10000; }
+    // Adds Commands::KeyOffset to a raw key code.
+    virtual int TranslateCommand(int code) { return code + Commands::KeyOffset; }
 
     // Layers.
     void Push(std::unique_ptr<TQueueStrategy> mode);
     void PopLayer();
-    TQueueStrategy *TopLayer() const { return Layers.Peek(); }
-    int LayerCount() const { return Layers.Count(); }
-    TQueueStrategy *LayerAt(int index) const { return Layers.Item(index); }
+    TQueueStrategy *TopLayer() const { return m_layers.Top(); }
+    int LayerCount() const { return m_layers.Count(); }
+    TQueueStrategy *LayerAt(int index) const { return m_layers.At(index); }
     bool TopIs(TLayerKind kind) const;
     TWord *CurrentWord() const;
     TWord *PopupWord() const;
@@ -138,6 +119,7 @@ public:
     void OpenBook(TUserBook *book);
     // The book menu: "英文到中文", "中文到英文", "单词拼写", "单词听写" (tags 0..3).
     void BookMenu();
+    QMenu *BookMenuPopup() const { return m_bookMenu.get(); }
     // StudyTrack := track; opens the user's first book when there is one.
     void ChooseStudyTrack(int track);
     TUserBook *NotebookBook() const;
@@ -153,10 +135,10 @@ public:
     void FindWord();
     void WordCardButton(int tag);
 
-    // The shared click rule of the tool buttons, the "more" arrow and the overflow items.
+    // The tool panel and the shared click rule of its buttons, the "more" arrow and the
+    // overflow items.
+    TToolPanel &Tools() { return *m_tools; }
     void ToolClick(int entryKey, QWidget *source, bool ctrlDown);
-    // Appends an item for entry to the overflow menu; its click goes to ToolClick.
-    QAction *AddOverflowItem(const TTip &entry, bool enabled);
     // The main window's tool bar.
     void ToolbarCommand(int tag);
     // Tag 13: the note dialog; a confirmed title and text go to the server as a note.
@@ -164,32 +146,58 @@ public:
 
     // Sound, word card, timer.
     void PlayWord(const TWord *word);
+    // The card view comes from the dialogs; its buttons go to WordCardButton.
+    void SetWordCard(std::unique_ptr<TWordCardView> card);
     void ShowWordCard(const QPoint &globalPos, const QString &text);
     void CloseWordCard();
-    // Where the card goes for a pointer at mouse on a screen of the given size.
-    static QPoint CardPosition(const QPoint &mouse, const QSize &card, const QSize &screen);
+    static QPoint CardPosition(const QPoint &mouse, const QSize &card, const QSize &screen)
+    {
+        return TWordCardController::CardPosition(mouse, card, screen);
+    }
     void Flash(const QString &name);
+    bool FlashPending() const { return m_status->FlashPending(); }
     // Listeners are called at every host-timer tick in registration order; owner
     // identifies the listener (registered at most once per owner).
     void AddTimerListener(const void *owner, std::function<void()> listener);
     void RemoveTimerListener(const void *owner);
+    THostTimer &Timer() { return *m_timer; }
+    // The shown layer's screen brought up to date: the timer at the show interval.
+    void RestartTimer();
     void Tick();
     void StopAll();
 
+    // What the layers above the word lists changed.
+    TRefreshLedger &Ledger() { return m_ledger; }
+
     // Headings and grid presets of the lookup layers.
+    TSimpleGrid *Grid() const { return m_grid; }
     void SetTitle(const QString &text, const QString &phonetic, quint32 colour,
                   const QString &translation);
     void UseTitledGrid(int firstColumnWidth);
     void UseSingleColumnGrid();
     void UseTwoColumnGrid(int firstColumnWidth);
+    void HideAnswerPanel();
 
-    // Registered controls and the stored layout.
-    void RegisterControl(const QString &name, QWidget *control);
-    QWidget *Control(const QString &name) const;
-    const std::vector<std::pair<QString, QPointer<QWidget>>> &Controls() const { return m_controls; }
-    TWordSymbol *StatusLabel(const QString &shortName) const;
+    // Registered controls, status labels and the stored layout.
+    TStatusBoard &Status() { return *m_status; }
+    void RegisterControl(const QString &name, QWidget *control) { m_status->RegisterControl(name, control); }
+    QWidget *Control(const QString &name) const { return m_status->Control(name); }
+    TWordSymbol *StatusLabel(const QString &shortName) const { return m_status->StatusLabel(shortName); }
+    const TLayout &LayoutElements() const { return m_status->LayoutElements(); }
     // Reloads the signed-in user's layout.
     void LoadLayoutElements();
+    // The tool panel above the grid when shown, the grid and the status labels around it,
+    // for the host window's size.
+    void ArrangeStatus(bool showToolPanel);
+
+    // Pictures beside the words: the picture control of a row, made on first use (a child
+    // of the host window), and all of them hidden.
+    QLabel *PictureControl(int number);
+    void HidePictures();
+
+    // The window at the size a layer wants: resized and reshaped when the size differs from
+    // the last one (or when asked is true).
+    void ResizeWindow(int width, int height, bool asked);
     // A mode changed the window size: invalidate and cut the window's shape.
     void ReshapeWindow();
     static QRegion WindowShape(int width, int height);
@@ -198,39 +206,12 @@ public:
     // Page-navigation and book-setup callbacks, used by the modes.
     void EnablePaging(bool canGoBack, bool canGoForward);
     void EnableBookSetup(bool possible);
+    bool BookSetupPossible() const { return m_bookSetupPossible; }
 
     QWidget *HostWindow() const;
-    TTransparentPanel1 *ToolPanelWidget() const { return ToolPanel; }
 
-    TMarovekStack<TQueueStrategy> Layers;
-    TSimpleGrid *Grid = nullptr;
-    TTransparentPanel1 *ToolPanel = nullptr;
-    TDecorateButton *MoreButton = nullptr;
-    std::vector<TDecorateButton *> ToolButtons;
-    std::unique_ptr<QMenu> OverflowMenu;
-    std::unique_ptr<QMenu> BookMenuPopup;
-    TTransparentPanel *AnswerPanel = nullptr;
-    QWidget *WordListPanel = nullptr;
-    TLayout LayoutElements;
-    TWordSymbol *TitleWord = nullptr;
-    TWordSymbol *TitleTrans = nullptr;
-    TWordSymbol *TitleLine = nullptr;
-    TRichEdit3 *TextView = nullptr;
-    TRichEdit3 *TextView2 = nullptr;
-    std::unique_ptr<TWordCardView> WordCard; // none until the dialogs provide one
-    TMarovekTimer *Timer = nullptr;
-    QStringList LookedUpWords;
-    QStringList ChangedWords;
-    int RefreshDepth = 0;
-    bool RefreshPending = false;
-    std::vector<std::pair<QString, QPointer<QLabel>>> PictureControls;
-    int RememberedWidth = 0;
-    int RememberedHeight = 0;
+    // Settings of the host.
     bool NoNotebook = false;
-    bool BookSetupPossible = false;
-    bool FlashPending = false;
-    int FlashTicks = 0;
-    QString FlashName;
     TWorldCallbacks Callbacks;
 
     // Makes the word-book layer for a study track; the default is CreateBookMode.
@@ -248,12 +229,27 @@ public:
 private:
     void createControls();
     void pushRequest(TLayerRequest request);
-    void popupOverflow();
     void showMoreEntries();
-    void setStatusColour(const QString &name, quint32 colour);
+    void hostTick();
 
-    std::vector<std::pair<const void *, std::function<void()>>> m_listeners;
-    std::vector<std::pair<QString, QPointer<QWidget>>> m_controls;
+    // Destroyed in reverse order: the layers go first, while every part they use lives.
+    std::unique_ptr<TStatusBoard> m_status;
+    std::unique_ptr<THostTimer> m_timer;
+    std::unique_ptr<TToolPanel> m_tools;
+    std::unique_ptr<TWordCardController> m_card;
+    TRefreshLedger m_ledger;
+    TSimpleGrid *m_grid = nullptr; // the host window's children, freed by the host
+    TTransparentPanel *m_answerPanel = nullptr;
+    TWordSymbol *m_titleWord = nullptr;  // registered: freed by the status board
+    TWordSymbol *m_titleTrans = nullptr;
+    TWordSymbol *m_titleLine = nullptr;
+    TRichEdit3 *m_textView = nullptr;
+    TRichEdit3 *m_textView2 = nullptr;
+    std::unique_ptr<QMenu> m_bookMenu;
+    std::vector<std::pair<QString, QPointer<QLabel>>> m_pictures;
+    int m_rememberedWidth = 0;
+    int m_rememberedHeight = 0;
+    bool m_bookSetupPossible = false;
     std::unique_ptr<QObject> m_hintFilter;
-    QMetaObject::Connection m_tickConnection;
+    TLayerStack m_layers;
 };

@@ -7,17 +7,14 @@ class TFoundation;
 // A layer: one study screen. The host keeps the open layers on a stack, offers every
 // command to the top one first and then applies its own meaning of the same code.
 //
-// Command codes: a key command is the Windows virtual-key code + 10000 (Home 10036, A
-// 10065, F1 10112, ";" 10186). Flags is 4 while the Ctrl variant of a command runs and 0
-// at every other time. Each key command also has one fixed 32-bit alias that means the
-// same (see the command tables of TQueueStrategy and TQueueWorld).
+// Command codes: a key command is the Windows virtual-key code + Commands::KeyOffset, or
+// its fixed 32-bit alias; both are named in modes/Commands.h. Flags is vocamo::kCtrlFlag
+// while the Ctrl variant of a command runs and 0 at every other time.
 //
 // The "virtual constructor" of a layer is its C++ constructor.
 class TStrategy
 {
 public:
-    static constexpr quint8 CtrlFlag = 4;
-
     explicit TStrategy(TFoundation *foundation) : Foundation(foundation) {}
     virtual ~TStrategy() = default;
     TStrategy(const TStrategy &) = delete;

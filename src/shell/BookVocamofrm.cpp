@@ -201,10 +201,7 @@ TfrmBookVocamo::TfrmBookVocamo(TDataCenter &centre, QWidget *parent)
     Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
     Image1->setAttribute(Qt::WA_TranslucentBackground);
 
-    if (m_centre.Channel) {
-        if (SqliteDataset *feature = m_centre.Channel->Query(QStringLiteral("select * from Feature ")))
-            m_centre.CloudDir = feature->fieldByName(QStringLiteral("LIFE_CLOUD_DIR")).asText();
-    }
+    // The data centre read the cloud folder (CloudDir) from the store when it opened.
     vocamo::EnsurePhoneticFont(ExecutableFolder());
 
     createToolBar();
@@ -254,13 +251,14 @@ void TfrmBookVocamo::createToolBar()
     MarovekToolBar->setGeometry(ToolBarLeft, ToolBarTop, ToolBarWidth, ToolBarHeight);
     MarovekToolBar->setAutoFillBackground(true);
     setToolBarColour(MoneyGreen);
+    // The visible buttons from the left, with gaps for the separators; the hidden ones
+    // exist too (hidden), so every named button can be found.
     int x = 0;
     for (const TToolEntry &entry : ToolEntries()) {
-        if (!entry.visible)
-            continue;
         const QString name = QString::fromLatin1(entry.name);
         if (name.isEmpty()) {
-            x += SeparatorWidth;
+            if (entry.visible)
+                x += SeparatorWidth;
             continue;
         }
         auto *button = new QToolButton(MarovekToolBar);
@@ -270,35 +268,22 @@ void TfrmBookVocamo::createToolBar()
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIcon(glyph(glyphSign(name)));
-        button->setGeometry(x, (ToolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
-        x += ButtonWidth;
         m_buttons.push_back(button);
-        if (name == QLatin1String("btnUser"))
-            connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::tbtnUserClick);
-        else if (name == QLatin1String("SpeedButton2"))
-            connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::btnReturnClick);
-        else
-            connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::btnWordBookClick);
-    }
-    // The hidden buttons exist too (hidden), so every named button can be found.
-    for (const TToolEntry &entry : ToolEntries()) {
-        const QString name = QString::fromLatin1(entry.name);
-        if (entry.visible || name.isEmpty())
-            continue;
-        auto *button = new QToolButton(MarovekToolBar);
-        button->setObjectName(name);
-        button->setProperty("tag", entry.tag);
-        button->setToolTip(QString::fromUtf8(entry.hint));
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(glyph(glyphSign(name)));
-        button->resize(ButtonWidth, ButtonHeight);
-        button->hide();
-        m_buttons.push_back(button);
+        if (entry.visible) {
+            button->setGeometry(x, (ToolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
+            x += ButtonWidth;
+        } else {
+            button->resize(ButtonWidth, ButtonHeight);
+            button->hide();
+        }
         // The three developer-only tools stay without an action.
         const bool developerTool = name == QLatin1String("frSpeedButton3")
             || name == QLatin1String("frSpeedButton5") || name == QLatin1String("frSpeedButton18");
-        if (!developerTool)
+        if (entry.visible && name == QLatin1String("btnUser"))
+            connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::tbtnUserClick);
+        else if (entry.visible && name == QLatin1String("SpeedButton2"))
+            connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::btnReturnClick);
+        else if (entry.visible || !developerTool)
             connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::btnWordBookClick);
     }
     MarovekToolBar->setVisible(false);
@@ -415,8 +400,6 @@ void TfrmBookVocamo::RebuildWorld()
     };
     m_world->Callbacks.EnableBookSetup = [this](bool possible) {
         ToolButton(QStringLiteral("btnBookSetup"))->setEnabled(possible);
-        if (m_world)
-            m_world->BookSetupPossible = possible;
     };
     m_world->Callbacks.ApplySettings = [this] { ApplySettings(); };
     m_world->Callbacks.ApplyToolbarColour = [this] { setToolBarColour(m_centre.Config.BookColor); };
@@ -438,9 +421,9 @@ void TfrmBookVocamo::installHostHooks()
             m_media = std::make_unique<TAVIMedia>(this, QString());
         PronounceWord(m_media.get(), word.SourceName.isEmpty() ? word.Name : word.SourceName);
     };
-    world.WordCard = std::make_unique<TWordCardAdapter>();
-    if (world.Grid) {
-        world.Grid->installEventFilter(this);
+    world.SetWordCard(std::make_unique<TWordCardAdapter>());
+    if (world.Grid()) {
+        world.Grid()->installEventFilter(this);
         m_firstPageReported = false;
     }
 }
@@ -536,7 +519,7 @@ void TfrmBookVocamo::RouteKey(int virtualKey, bool ctrlDown)
             close();
         return;
     }
-    m_world->Perform(virtualKey, ctrlDown ? 4 : 0);
+    m_world->Perform(virtualKey, ctrlDown ? vocamo::kCtrlFlag : 0);
 }
 
 void TfrmBookVocamo::startDrag(const QPoint &globalPos)
@@ -564,19 +547,19 @@ void TfrmBookVocamo::mousePressEvent(QMouseEvent *event)
     const QPoint global = event->globalPosition().toPoint();
     if (event->button() == Qt::LeftButton)
         startDrag(global);
-    if (m_world && m_world->Grid) {
+    if (m_world && m_world->Grid()) {
         if (event->button() == Qt::LeftButton)
-            m_world->Grid->HostMouseDown(0, global);
+            m_world->Grid()->HostMouseDown(0, global);
         else if (event->button() == Qt::RightButton)
-            m_world->Grid->HostMouseDown(1, global);
+            m_world->Grid()->HostMouseDown(1, global);
     }
     event->accept();
 }
 
 void TfrmBookVocamo::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_world && m_world->Grid)
-        m_world->Grid->HostDblClick();
+    if (event->button() == Qt::LeftButton && m_world && m_world->Grid())
+        m_world->Grid()->HostDblClick();
     event->accept();
 }
 
@@ -599,7 +582,7 @@ void TfrmBookVocamo::mouseReleaseEvent(QMouseEvent *event)
 bool TfrmBookVocamo::eventFilter(QObject *watched, QEvent *event)
 {
     // The grid takes its clicks itself; dragging it moves the window, as anywhere else.
-    if (m_world && watched == m_world->Grid) {
+    if (m_world && watched == m_world->Grid()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto *mouse = static_cast<QMouseEvent *>(event);

@@ -7,7 +7,7 @@
 
 #include "support/ModesFixture.h"
 
-#include "modes/WordListStrategy.h"
+#include "modes/ReverseStrategy.h"
 #include "server/ReferenceServer.h"
 #include "sync/Requests.h"
 #include "sync/ServerLink.h"

@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(fx->world->StatusLabel(QStringLiteral("记忆分值"))->width(), 123);
         layer->SetStatus(QStringLiteral("记忆分值"), QStringLiteral("1->2"));
         QCOMPARE(fx->world->StatusLabel(QStringLiteral("记忆分值"))->width(),
-                 fx->world->LayoutElements.Find(QStringLiteral("提示记忆分值"))->Width);
+                 fx->world->LayoutElements().Find(QStringLiteral("提示记忆分值"))->Width);
     }
 
     void arrangePlacesTheGrid_data()
@@ -219,8 +219,8 @@ private slots:
         fx->centre->Config.FormHeight = 600;
         fx->centre->Config.ShowTipPanel = toolPanel;
         pushLayer({1});
-        QCOMPARE(fx->world->Grid->geometry(), grid);
-        QCOMPARE(fx->world->ToolPanel->isVisibleTo(fx->window.get()), toolPanel);
+        QCOMPARE(fx->world->Grid()->geometry(), grid);
+        QCOMPARE(fx->world->Tools().Panel()->isVisibleTo(fx->window.get()), toolPanel);
         // The bottom row starts at the grid's left edge, 12 pixels under the grid, its ten
         // labels (80 wide) spread with the gap round((926 + 10 - 800) / 9) = 15.
         QWidget *first = fx->world->Control(QStringLiteral("提示书本状态"));

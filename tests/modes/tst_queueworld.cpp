@@ -285,11 +285,11 @@ private slots:
         layer->Arrange();
         layer->Show();
         TQueueWorld &world = *fx->world;
-        const int panelWidth = world.ToolPanel->width();
+        const int panelWidth = world.Tools().Panel()->width();
         QCOMPARE(panelWidth, fx->window->width() - 74);
 
         // Expected split, by the rule: a button fits while x + width + 18 < panel width.
-        const QFontMetrics metrics(world.ToolButtons[0]->font());
+        const QFontMetrics metrics(world.Tools().Button(0)->font());
         int x = 0, fitting = 0;
         for (const TTip &entry : layer->Entries) {
             const int width = metrics.horizontalAdvance(entry.Title) + 6;
@@ -300,15 +300,15 @@ private slots:
         }
         QVERIFY2(fitting > 0 && fitting < 12, "the fixture should overflow");
         for (int i = 0; i < fitting; ++i) {
-            QVERIFY(!world.ToolButtons[size_t(i)]->isHidden());
-            QCOMPARE(world.ToolButtons[size_t(i)]->Caption(), layer->Entries[size_t(i)].Title);
-            QCOMPARE(world.ToolButtons[size_t(i)]->Tag(), layer->Entries[size_t(i)].Key);
+            QVERIFY(!world.Tools().Button(i)->isHidden());
+            QCOMPARE(world.Tools().Button(i)->Caption(), layer->Entries[size_t(i)].Title);
+            QCOMPARE(world.Tools().Button(i)->Tag(), layer->Entries[size_t(i)].Key);
         }
-        QVERIFY(world.ToolButtons[size_t(fitting)]->isHidden());
-        QCOMPARE(world.MoreButton->x(), x);
-        QVERIFY(!world.MoreButton->isHidden());
+        QVERIFY(world.Tools().Button(fitting)->isHidden());
+        QCOMPARE(world.Tools().MoreButton()->x(), x);
+        QVERIFY(!world.Tools().MoreButton()->isHidden());
 
-        const QList<QAction *> items = world.OverflowMenu->actions();
+        const QList<QAction *> items = world.Tools().OverflowMenu()->actions();
         QCOMPARE(items.size(), 12 - fitting + 1);
         for (int i = fitting; i < 12; ++i)
             QCOMPARE(items[i - fitting]->text(), layer->Entries[size_t(i)].Title);
@@ -330,11 +330,11 @@ private slots:
                           {87, QStringLiteral("发音(W)"), {}, {}}, {665, QStringLiteral("无(CTRL+A)"), {}, {}}};
         layer->Arrange();
         layer->Show();
-        const auto &buttons = fx->world->ToolButtons;
-        QVERIFY(!buttons[0]->isEnabled());
-        QVERIFY(!buttons[1]->isEnabled());
-        QVERIFY(buttons[2]->isEnabled());
-        QVERIFY(buttons[3]->isEnabled()); // ids above 255 are never disabled
+        TToolPanel &tools = fx->world->Tools();
+        QVERIFY(!tools.Button(0)->isEnabled());
+        QVERIFY(!tools.Button(1)->isEnabled());
+        QVERIFY(tools.Button(2)->isEnabled());
+        QVERIFY(tools.Button(3)->isEnabled()); // ids above 255 are never disabled
     }
 
     void disabledCommandsOfAWord()
@@ -360,10 +360,10 @@ private slots:
         int dummy = 0;
         fx->world->AddTimerListener(&dummy, [&ticks] { ++ticks; });
         fx->world->AddTimerListener(&dummy, [&ticks] { ticks += 100; }); // once per owner
-        QCOMPARE(fx->world->Timer->Interval(), TQueueWorld::ShowInterval);
+        QCOMPARE(fx->world->Timer().Interval(), TQueueWorld::ShowInterval);
         QTRY_VERIFY(ticks >= 1);
         QVERIFY(ticks < 100);
-        QCOMPARE(fx->world->Timer->Interval(), TQueueWorld::TickInterval);
+        QCOMPARE(fx->world->Timer().Interval(), TQueueWorld::TickInterval);
         fx->world->RemoveTimerListener(&dummy);
         const int before = ticks;
         fx->world->Tick();
@@ -377,11 +377,11 @@ private slots:
         TWordSymbol *label = fx->world->StatusLabel(QStringLiteral("单词关联"));
         QVERIFY(label);
         fx->world->Flash(QStringLiteral("单词关联"));
-        QCOMPARE(fx->world->Timer->Interval(), TQueueWorld::FlashInterval);
+        QCOMPARE(fx->world->Timer().Interval(), TQueueWorld::FlashInterval);
         QTRY_VERIFY(!label->Transparent());
         QCOMPARE(label->Color(), TQueueWorld::FlashColor);
         QTRY_VERIFY_WITH_TIMEOUT(label->Transparent(), 5000);
-        QVERIFY(!fx->world->FlashPending);
+        QVERIFY(!fx->world->FlashPending());
     }
 
     void hintStaysForNineTicks()
@@ -454,14 +454,14 @@ private slots:
     {
         fx->centre->StudyTrack = 1;
         fx->world->ToolbarCommand(1);
-        const QList<QAction *> items = fx->world->BookMenuPopup->actions();
+        const QList<QAction *> items = fx->world->BookMenuPopup()->actions();
         QCOMPARE(items.size(), 4);
         QCOMPARE(items[0]->text(), QStringLiteral("英文到中文"));
         QCOMPARE(items[3]->text(), QStringLiteral("单词听写"));
         QCOMPARE(items[3]->objectName(), QStringLiteral("mmiBook3"));
         QVERIFY(items[1]->isChecked());
         QVERIFY(!items[0]->isChecked());
-        fx->world->BookMenuPopup->close();
+        fx->world->BookMenuPopup()->close();
     }
 
     void notebookBookRules()
@@ -544,9 +544,9 @@ private slots:
     void stopAllStopsTheTimer()
     {
         pushLayer(TLayerKind::WordList);
-        QVERIFY(fx->world->Timer->Enabled());
+        QVERIFY(fx->world->Timer().Enabled());
         fx->world->StopAll();
-        QVERIFY(!fx->world->Timer->Active());
+        QVERIFY(!fx->world->Timer().Active());
     }
 };
 

@@ -8,7 +8,7 @@
 #include "controls/Symbols.h"
 #include "dialogs/Recordfrm.h"
 #include "modes/ModeFactory.h"
-#include "modes/WordListStrategy.h"
+#include "modes/ReverseStrategy.h"
 #include "server/ReferenceServer.h"
 #include "sync/Requests.h"
 #include "sync/ServerLink.h"
@@ -214,14 +214,14 @@ private slots:
             int sum = 0;
             for (int i = 0; i < screen->Count(); ++i)
                 sum += screen->Get(i)->GridTag + 1;
-            QVERIFY(sum <= world->Grid->height());
+            QVERIFY(sum <= world->Grid()->height());
             rows += screen->Count();
         }
         QCOMPARE(rows, int(list->PageWords->size()));
         world->Perform(39, 0);
         QCOMPARE(list->SubPageIndex, 1);
         QCOMPARE(Status(*world, QStringLiteral("页数")), QStringLiteral("(2/2)1"));
-        QCOMPARE(world->Grid->RowCount(), list->CurrentScreen->Count());
+        QCOMPARE(world->Grid()->RowCount(), list->CurrentScreen->Count());
     }
 
     void tallWordGetsAScreenOfItsOwn()
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(word);
         world->Perform(50, 0); // "2"
         QCOMPARE(int(word->Mark), 2);
-        QCOMPARE(world->Grid->Cell(0, 0)->BackColor(), quint32(0x00FFFF));
+        QCOMPARE(world->Grid()->Cell(0, 0)->BackColor(), quint32(0x00FFFF));
         QCOMPARE(Status(*world, QStringLiteral("记忆分值")),
                  QStringLiteral("%1->%2").arg(word->Ability).arg(word->NextAbility(2)));
         QVERIFY(Status(*world, QStringLiteral("记忆状态")).startsWith(TDataCenter::StateLabel(2)));
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(int(word->Mark), 10);
         world->Perform(187, 0);
         QCOMPARE(int(word->Mark), 11);
-        QCOMPARE(world->Grid->Cell(0, 0)->BackColor(), quint32(0x38900D));
+        QCOMPARE(world->Grid()->Cell(0, 0)->BackColor(), quint32(0x38900D));
     }
 
     void enterCommitsTheMarkedAbility()
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(list->SubPageIndex, 1);
         QVERIFY(list->CurrentScreen != first);
         QVERIFY(list->CurrentScreen->Count() > 0);
-        QCOMPARE(world->Grid->RowCount(), list->CurrentScreen->Count());
+        QCOMPARE(world->Grid()->RowCount(), list->CurrentScreen->Count());
         // Going back finds no words on the emptied screen.
         world->Perform(37, 0);
         QCOMPARE(list->SubPageIndex, 1);
@@ -366,17 +366,17 @@ private slots:
         QCOMPARE(screen->Get(1), b);
         QCOMPARE(client->PendingCount(), pending + 3);
         QCOMPARE(fx->centre->DueCount, due - 3);
-        QCOMPARE(world->Grid->RowCount(), 2);
+        QCOMPARE(world->Grid()->RowCount(), 2);
     }
 
     void revealAndHide()
     {
         TPageWords *screen = list->CurrentScreen;
         QVERIFY(!screen->Get(0)->Done);
-        QVERIFY(world->Grid->CellText(1, 0).isEmpty());
+        QVERIFY(world->Grid()->CellText(1, 0).isEmpty());
         world->Perform(32, 0); // Space
         QVERIFY(screen->Get(0)->Done);
-        QVERIFY(world->Grid->CellText(1, 0).contains(QStringLiteral("【例】")));
+        QVERIFY(world->Grid()->CellText(1, 0).contains(QStringLiteral("【例】")));
         world->Perform(83, 0); // S: not all revealed -> reveal all
         QVERIFY(screen->AllDone());
         world->Perform(83, 0); // all revealed -> hide all
@@ -427,7 +427,7 @@ private slots:
         TWord *first = list->CurrentWord();
         QCOMPARE(list->PronounceWord, first);
         QVERIFY(list->PronounceTimer()->isActive());
-        world->Grid->SetSelectedRow(2);
+        world->Grid()->SetSelectedRow(2);
         list->PronounceTick();
         QVERIFY(spoken.isEmpty());
         QVERIFY(!list->PronounceTimer()->isActive());

@@ -203,7 +203,7 @@ private slots:
         QVERIFY(!w.window->ToolButton(QStringLiteral("btnLast"))->isEnabled());
         world->EnableBookSetup(false);
         QVERIFY(!w.window->ToolButton(QStringLiteral("btnBookSetup"))->isEnabled());
-        QVERIFY(!world->BookSetupPossible);
+        QVERIFY(!world->BookSetupPossible());
     }
 
     void rebuildingReplacesTheHost()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modes/QueueStrategy.h"
+#include "platform/gui/KeyCodes.h"
 #include "store/Word.h"
 
 #include <QString>
@@ -17,12 +18,10 @@ class QTimer;
 // demand) in column 1. The selected word is pronounced half a second after it was
 // selected, unless the selection moved on.
 //
-// Commands (key code + 10000, or the alias), before those of the page base:
-//   10008 Backspace  2001567991 FinishScreen      10013 Enter  1264331848 FinishWord / Advance
-//   10032 Space      2136127519 reveal/hide word  10038 Up     -190448394 previous row
-//   10040 Down      -1739233532 next row          10068 D       335851168 ToggleExampleTrans
-//   10070 F         -1915727529 hide all          10083 S     -1488102372 reveal or hide all
-//   10086 V         -1372991493 ToggleShowMeanings 10088 X      126384689 screen translations
+// Commands (modes/Commands.h), before those of the page base:
+//   Backspace FinishScreen, Enter FinishWord (Advance on an empty screen), Space reveal or
+//   hide the word, Up / Down previous / next row, KeyD ToggleExampleTrans, KeyF hide all,
+//   KeyS reveal or hide all, KeyV ToggleShowMeanings, KeyX the screen's translations;
 //   End, Home, Left, Right: remember the selected row, then page.
 class TTwoLineStrategy : public TQueueStrategy
 {
@@ -95,12 +94,14 @@ public:
     bool SuppressPronounce = false;
 
 protected:
-    bool ctrlHeld() const { return (Flags & CtrlFlag) != 0; }
+    bool ctrlHeld() const { return (Flags & vocamo::kCtrlFlag) != 0; }
     void clearCaches();
-    // Counts Load calls, so an operation can tell that the caches were rebuilt under it.
-    int loadGeneration() const { return m_loadGeneration; }
     // Frees word from the screen and its page.
     void dropWord(TWord *word);
+    // The mouse-down rule of the grid: selection, reveal, pronunciation and the word card.
+    // pictureIndent: the word under the point is found beside the word's picture;
+    // cardAtClick: the card goes to the clicked point, else to the pointer's position.
+    void mouseDown(int button, int x, int y, bool pictureIndent, bool cardAtClick);
 
 private:
     void connectGridEvents();
@@ -109,72 +110,4 @@ private:
 
     std::unique_ptr<QTimer> m_pronounceTimer;
     std::unique_ptr<QObject> m_gridContext; // receives the grid's click events
-    int m_loadGeneration = 0;
-};
-
-// English to Chinese (layer 1): the due words of a book, with memory states set by the
-// digit keys and committed one by one or a screen at a time.
-//
-// Commands, before those of the two-line list:
-//   1..9 (10049..10057, keypad 10097..10105) SetMark(digit); 0 / keypad 0 SetMark(10);
-//   keypad + (10107) and = (10187) SetMark(11); H (10072) ToggleMarkedView;
-//   K (10075) FinishUnmarked; F5 (10116) Reload.
-class TStandardStrategy : public TTwoLineStrategy
-{
-public:
-    TStandardStrategy(TFoundation *foundation, TQueueWorld *world, TUserBook *book, int layerId = 1);
-
-    TLayerKind Kind() const override { return TLayerKind::WordList; }
-    TUserBook *StudyBook() const override { return Book; }
-
-    void Attach() override;
-    void Execute(int command) override;
-    void Detach() override;
-    void Show() override;
-    void Load() override;
-    TTipList ToolEntries(int layerId) override;
-    int ItemHeight(TWord *item) override;
-    void PaintPage(int page, int subPage) override;
-    bool CanClose() override;
-
-    int PageSize() override;
-    QString MeaningText(const TWord &word, bool withTranslation) override;
-    bool RemoveWord(int row) override;
-    void FinishScreen() override;
-    std::vector<std::unique_ptr<TWord>> ReadPage(int size, int page, bool done) override;
-    void PaintRow(TWord *word, int row) override;
-    void RowSelected(int row) override;
-    void GridMouseDown(int button, int x, int y) override;
-
-    virtual void SetMark(int mark);
-    virtual void ToggleMarkedView();
-
-    // Commits the word's state; false when that used up the due words and reloaded.
-    bool CommitWord(TWord *word);
-    void FinishUnmarked();
-    void Reload();
-    void ShowStateLabels(const TWord *word);
-    void ShowStudiedCount();
-
-    // The background colour of a mark in column 0; 0 for none.
-    static quint32 MarkColor(int mark);
-
-    TUserBook *Book = nullptr; // not owned
-    bool PicturesAllowed = true;
-};
-
-// Chinese to English (layer 2): a running number and the meaning; the English word is
-// revealed on demand.
-class TReverseStrategy : public TStandardStrategy
-{
-public:
-    TReverseStrategy(TFoundation *foundation, TQueueWorld *world, TUserBook *book);
-
-    void Arrange() override;
-    int ItemHeight(TWord *item) override;
-    int FirstColumnWidth() override;
-    void PaintRow(TWord *word, int row) override;
-
-    // The meaning, then the word as the answer of cell style 1, shown or hidden.
-    static QString RevealText(const TWord &word, bool revealed);
 };
