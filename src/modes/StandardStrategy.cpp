@@ -271,9 +271,10 @@ void TStandardStrategy::FinishScreen()
 {
     if (!CurrentScreen)
         return;
-    if (CurrentScreen->Count() == 0) {
-        if (PageIndex < PageCount())
-            Advance();
+    // An empty screen with pages left moves on; an empty list (no page left) commits
+    // nothing and then moves on or, with no due word left, downloads anew.
+    if (CurrentScreen->Count() == 0 && PageIndex < PageCount()) {
+        Advance();
         return;
     }
     if (Book) {

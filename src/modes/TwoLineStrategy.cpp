@@ -568,11 +568,10 @@ void TTwoLineStrategy::GridDblClick()
         Advance();
         return;
     }
+    // Only the word row under the pointer: none below the last row, in the margins or on
+    // the status row.
     const QPoint local = Grid->mapFromGlobal(QCursor::pos());
-    const TGridHit hit = Grid->HitTest(local.x(), local.y());
-    // A double click arrives after the button-down that selected the row.
-    const int row = hit.Row >= 0 ? hit.Row : Grid->SelectedRow();
-    FinishWord(row);
+    FinishWord(Grid->HitTest(local.x(), local.y()).Row);
 }
 
 // --- refresh on return ----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "sync/ServerLink.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -41,8 +42,17 @@ public:
         return int(grid * PageHeights / words);
     }
 
+    void Load() override
+    {
+        ++Loads;
+        TStandardStrategy::Load();
+    }
+    void Exhausted() override { ++ExhaustedCount; }
+
     int RowsPerScreen = 5;
     double PageHeights = 0;
+    int Loads = 0;
+    int ExhaustedCount = 0;
 };
 
 QString Status(TQueueWorld &world, const QString &name)
@@ -367,6 +377,89 @@ private slots:
         QCOMPARE(client->PendingCount(), pending + 3);
         QCOMPARE(fx->centre->DueCount, due - 3);
         QCOMPARE(world->Grid()->RowCount(), 2);
+    }
+
+    // A double click finishes the word row under the pointer, and nothing when the pointer
+    // is on no word row: below the last row, left of the grid, on the status row.
+    void doubleClickFinishesOnlyTheRowUnderThePointer_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y"); // -1: the grid's height - 2; -2: 20 below the grid
+        QTest::addColumn<int>("finishedRow");
+        QTest::newRow("on row 2") << 5 << 0 << 2;
+        QTest::newRow("below the last row") << 5 << -1 << -1;
+        QTest::newRow("left margin") << -10 << 5 << -1;
+        QTest::newRow("status row") << 5 << -2 << -1;
+    }
+
+    void doubleClickFinishesOnlyTheRowUnderThePointer()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, finishedRow);
+        QVERIFY(client->WaitForQueue(10000));
+        client->Link().EmbeddedServer()->stop();
+        TPageWords *screen = list->CurrentScreen;
+        QCOMPARE(screen->Count(), 5);
+        TSimpleGrid *grid = world->Grid();
+        // Five rows of a fifth of the grid each end a few pixels above its bottom.
+        QVERIFY(grid->HitTest(5, grid->height() - 2).Row < 0);
+        if (finishedRow >= 0) {
+            for (int row = 0; row < finishedRow; ++row)
+                y += grid->RowHeight(row) + 1;
+            y += 2;
+        } else if (y == -1) {
+            y = grid->height() - 2;
+        } else if (y == -2) {
+            y = grid->height() + 20;
+        }
+        TWord *selected = list->CurrentWord();
+        TWord *target = finishedRow >= 0 ? screen->Get(finishedRow) : nullptr;
+        const int pending = client->PendingCount();
+        QCursor::setPos(grid->mapToGlobal(QPoint(x, y)));
+        QCOMPARE(grid->mapFromGlobal(QCursor::pos()), QPoint(x, y));
+        grid->HostDblClick();
+        if (finishedRow < 0) {
+            QCOMPARE(screen->Count(), 5);
+            QCOMPARE(client->PendingCount(), pending);
+            QCOMPARE(list->CurrentWord(), selected);
+        } else {
+            QCOMPARE(screen->Count(), 4);
+            QCOMPARE(list->RowOf(target), -1);
+            QCOMPARE(client->PendingCount(), pending + 1);
+        }
+    }
+
+    // Backspace on an empty list (no due word on the device, no page left) moves on when
+    // due words are still counted, and otherwise downloads anew.
+    void backspaceOnAnEmptyList_data()
+    {
+        QTest::addColumn<int>("due");
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<int>("exhausted");
+        QTest::newRow("none due: a new download") << 0 << 1 << 0;
+        QTest::newRow("some due: moves on") << 3 << 0 << 1;
+    }
+
+    void backspaceOnAnEmptyList()
+    {
+        QFETCH(int, due);
+        QFETCH(int, loads);
+        QFETCH(int, exhausted);
+        QVERIFY(client->WaitForQueue(10000));
+        // With the server down the download brings nothing: the list is empty.
+        client->Link().EmbeddedServer()->stop();
+        world->Perform(116, 0); // F5
+        QCOMPARE(list->PageCount(), 0);
+        QVERIFY(list->CurrentScreen);
+        QCOMPARE(list->CurrentScreen->Count(), 0);
+        QVERIFY(list->PageIndex >= list->PageCount());
+        fx->centre->DueCount = due;
+        const int loadsBefore = list->Loads;
+        const int exhaustedBefore = list->ExhaustedCount;
+        world->Perform(8, 0);
+        QCOMPARE(list->Loads - loadsBefore, loads);
+        QCOMPARE(list->ExhaustedCount - exhaustedBefore, exhausted);
     }
 
     void revealAndHide()
