@@ -33,6 +33,44 @@ void Press(TQueueWorld &world, int qtKey, Qt::KeyboardModifiers modifiers = Qt::
     world.Perform(vocamo::VirtualKeyFromEvent(&event), vocamo::CommandFlagsFromKey(&event));
 }
 
+// A layer that records, in a shared log, its own Detach and its destruction.
+class TDetachLog : public TTestLayer
+{
+public:
+    TDetachLog(TQueueWorld &world, QString name, QStringList &log)
+        : TTestLayer(world, TLayerKind::Other, {1}), m_name(std::move(name)), m_log(log)
+    {
+    }
+    ~TDetachLog() override { m_log << m_name + QStringLiteral(" freed"); }
+    void Detach() override
+    {
+        m_log << m_name + QStringLiteral(" detached");
+        TTestLayer::Detach();
+    }
+
+private:
+    QString m_name;
+    QStringList &m_log;
+};
+
+// A word card that only holds its word.
+class TFakeCard : public TWordCardView
+{
+public:
+    QSize CardSize() const override { return {300, 200}; }
+    void SetWords(TNamedList<TWord>, int) override {}
+    void ResetState() override {}
+    void SetCardColor(quint32) override {}
+    void SetReadingNote(int) override {}
+    void SetNoteHint(const QString &) override {}
+    void ShowAt(const QPoint &) override {}
+    void CloseCard() override { ++Closed; }
+    TWord *CurrentWord() const override { return Word.get(); }
+
+    std::unique_ptr<TWord> Word;
+    int Closed = 0;
+};
+
 } // namespace
 
 class TestQueueWorld : public QObject
@@ -266,6 +304,44 @@ private slots:
         QCOMPARE(sounds.size(), played);
         if (played)
             QCOMPARE(sounds.first(), QStringLiteral("able"));
+    }
+
+    // The layer's own Detach runs before it is freed: when it is popped, and for the top
+    // layer when the host frees every layer (the ones below were detached by the push).
+    void layersAreDetachedBeforeTheyAreFreed()
+    {
+        QStringList log;
+        fx->world->Push(std::make_unique<TDetachLog>(*fx->world, QStringLiteral("a"), log));
+        fx->world->Push(std::make_unique<TDetachLog>(*fx->world, QStringLiteral("b"), log));
+        fx->world->Push(std::make_unique<TDetachLog>(*fx->world, QStringLiteral("c"), log));
+        QCOMPARE(log, (QStringList{QStringLiteral("a detached"), QStringLiteral("b detached")}));
+        log.clear();
+        fx->world->PopLayer();
+        QCOMPARE(log, (QStringList{QStringLiteral("c detached"), QStringLiteral("c freed")}));
+        log.clear();
+        fx->world->FreeLayers();
+        QCOMPARE(log, (QStringList{QStringLiteral("b detached"), QStringLiteral("b freed"),
+                                   QStringLiteral("a freed")}));
+    }
+
+    // The card's buttons reach the host: 4 plays the card's word.
+    void wordCardButtonsReachTheHost()
+    {
+        pushLayer(TLayerKind::WordList);
+        auto card = std::make_unique<TFakeCard>();
+        card->Word = RichWord(*fx->centre);
+        card->Word->SourceName = QStringLiteral("ability");
+        TFakeCard *view = card.get();
+        fx->world->SetWordCard(std::move(card));
+        QStringList sounds;
+        fx->world->SoundPlayer = [&sounds](const TWord &word) { sounds << word.SourceName; };
+        fx->world->HasAudioOutput = [] { return true; };
+        fx->centre->Config.Pronounce = true;
+        QVERIFY(view->OnButton);
+        view->OnButton(4);
+        QCOMPARE(sounds, QStringList{QStringLiteral("ability")});
+        fx->world->CloseWordCard();
+        QCOMPARE(view->Closed, 1);
     }
 
     void toolClickWithCtrlHeldDoesNothing()
