@@ -16,14 +16,13 @@
 #include "sync/Operations.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
-#include <QPalette>
 #include <QPolygon>
 #include <QScreen>
 #include <QStyle>

@@ -15,9 +15,6 @@
 #include "store/Word.h"
 
 #include <QObject>
-
-#include <QFont>
-#include <QLabel>
 #include <QPointer>
 #include <QRegion>
 #include <QSize>
@@ -31,14 +28,11 @@
 #include <vector>
 
 class QMenu;
-class QAction;
 class QLabel;
 class QObject;
-class TDecorateButton;
 class TRichEdit3;
 class TSimpleGrid;
 class TTransparentPanel;
-class TTransparentPanel1;
 class TWord;
 class TWordSymbol;
 
