@@ -44,7 +44,8 @@ private:
 
 // A sound store on 127.0.0.1 that knows "go" (also under /sounds/), refuses HEAD for
 // "nohead", redirects "moved" to nothing, "r301", "r302" and "r307" to /sounds/go.wav,
-// answers "bare302" with a 302 that names no target, and counts how many probes it answers
+// answers "bare302" with a 302 that names no target, "endless" with a body without end,
+// and counts how many probes it answers
 // at the same time.
 class TSoundServer
 {
@@ -73,6 +74,15 @@ public:
               });
         Route("/KX5/English/Sound/B/bare302.wav",
               [](const httplib::Request &, httplib::Response &response) { response.status = 302; });
+        // A store that ignores the range and would send without end.
+        Route("/KX5/English/Sound/E/endless.wav",
+              [](const httplib::Request &, httplib::Response &response) {
+                  response.set_chunked_content_provider(
+                      "audio/wav", [](size_t, httplib::DataSink &sink) {
+                          static const std::string block(64 * 1024, 'x');
+                          return sink.write(block.data(), block.size());
+                      });
+              });
         Route("/KX5/English/Sound/E/error.wav",
               [](const httplib::Request &, httplib::Response &response) { response.status = 500; });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -194,6 +204,7 @@ void TestSoundThread::playsWhatTheStoreHas_data()
     QTest::newRow("302 to a 200") << "r302" << "200" << true;
     QTest::newRow("307 to a 200") << "r307" << "200" << true;
     QTest::newRow("302 naming no target") << "bare302" << "302" << true;
+    QTest::newRow("200 ignoring the range") << "endless" << "200" << true;
     QTest::newRow("404") << "gone" << "404" << false;
     QTest::newRow("redirect to a 404") << "moved" << "404" << false;
     QTest::newRow("500") << "error" << "500" << false;
