@@ -31,8 +31,10 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server idles out 10 s after its last client, so it goes soon after the test
+        // even when the test is killed (Qt's audio layer stays connected while it runs).
         m_server.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                 QStringLiteral("--exit-idle-time=-1"),
+                                 QStringLiteral("--exit-idle-time=10"),
                                  QStringLiteral("--use-pid-file=no"),
                                  QStringLiteral("--log-level=error"), QStringLiteral("-L"),
                                  QStringLiteral("module-null-sink sink_name=vocamo_null"),
