@@ -1,7 +1,6 @@
 #include "controls/Constant.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,11 +33,16 @@ public:
     }
 };
 
-// The platform's own caption of a standard button ("OK", "Cancel", translated by Qt).
-QString standardText(QDialogButtonBox::StandardButton which)
+const QString &okText()
 {
-    QDialogButtonBox box(which);
-    return box.button(which)->text();
+    static const QString text = QStringLiteral("确定");
+    return text;
+}
+
+const QString &cancelText()
+{
+    static const QString text = QStringLiteral("取消");
+    return text;
 }
 
 } // namespace
@@ -46,6 +50,7 @@ QString standardText(QDialogButtonBox::StandardButton which)
 void ShowInfo(const QString &text, QWidget *parent)
 {
     QMessageBox box(QMessageBox::Information, caption(), text, QMessageBox::Ok, parent);
+    box.button(QMessageBox::Ok)->setText(okText());
     box.exec();
 }
 
@@ -53,6 +58,8 @@ bool Confirm(const QString &text, QWidget *parent)
 {
     QMessageBox box(QMessageBox::Question, caption(), text,
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Ok)->setText(okText());
+    box.button(QMessageBox::Cancel)->setText(cancelText());
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     box.exec();
@@ -106,11 +113,11 @@ bool InputText(const QString &caption, const QString &prompt, QString &text, int
     const int buttonTop = edit->geometry().bottom() + 1 + 15;
     const int buttonWidth = 50 * aw / 4;
     const int buttonHeight = 14 * ah / 8;
-    auto *ok = new QPushButton(standardText(QDialogButtonBox::Ok), &dialog);
+    auto *ok = new QPushButton(okText(), &dialog);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
     ok->setGeometry(38 * aw / 4, buttonTop, buttonWidth, buttonHeight);
-    auto *cancel = new QPushButton(standardText(QDialogButtonBox::Cancel), &dialog);
+    auto *cancel = new QPushButton(cancelText(), &dialog);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     cancel->setGeometry(92 * aw / 4, buttonTop, buttonWidth, buttonHeight);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);

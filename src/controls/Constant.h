@@ -6,10 +6,10 @@
 class QWidget;
 
 // The two standard message boxes, captioned "提醒".
-// Information icon and an OK button.
+// Information icon and an OK button "确定".
 void ShowInfo(const QString &text, QWidget *parent = nullptr);
-// Question icon, OK and Cancel with Cancel as the default; true only when OK is chosen
-// (Escape and closing the box give false).
+// Question icon, OK "确定" and Cancel "取消" with Cancel as the default; true only when OK
+// is chosen (Escape and closing the box give false).
 bool Confirm(const QString &text, QWidget *parent = nullptr);
 
 // A single-line edit that never holds a single (') or double (") quote: typed quotes are
@@ -26,7 +26,7 @@ public:
 };
 
 // A modal input dialog with caption, word-wrapped prompt, a TMyEdit holding `text` (all
-// selected, at most maxLength characters) and OK/Cancel. On OK: true and `text` is the new
-// text; on Cancel: false and `text` unchanged.
+// selected, at most maxLength characters), OK "确定" and Cancel "取消". On OK: true and
+// `text` is the new text; on Cancel: false and `text` unchanged.
 bool InputText(const QString &caption, const QString &prompt, QString &text, int maxLength,
                QWidget *parent = nullptr);

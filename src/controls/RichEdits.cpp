@@ -6,44 +6,29 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 namespace {
 
-// Windows virtual-key codes of the routed keys.
-enum VirtualKey : int {
-    VkReturn = 13,
-    VkEscape = 27,
-    VkPageUp = 33,
-    VkPageDown = 34,
-    VkLeft = 37,
-    VkRight = 39,
-    VkA = 'A',
-    VkC = 'C',
-    VkF1 = 112,
-    VkF2 = 113,
-    VkF3 = 114,
-    VkF5 = 116,
-    VkF6 = 117,
-    VkF7 = 118,
-    VkF8 = 119,
-    VkF11 = 122,
-};
+// Whether virtualKey is the platform's code of one of keys.
+bool isKeyIn(int virtualKey, std::initializer_list<Qt::Key> keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [virtualKey](Qt::Key key) {
+        return vocamo::VirtualKeyFromQtKey(key, Qt::NoModifier) == virtualKey;
+    });
+}
 
 bool isPageKey(int vk)
 {
-    return vk == VkPageUp || vk == VkPageDown;
+    return isKeyIn(vk, {Qt::Key_PageUp, Qt::Key_PageDown});
 }
 
 bool isLayerCommandKey(int vk)
 {
-    switch (vk) {
-    case VkEscape: case VkF1: case VkF2: case VkF3: case VkF5:
-    case VkF6: case VkF7: case VkF8: case VkF11:
-        return true;
-    default:
-        return false;
-    }
+    return isKeyIn(vk, {Qt::Key_Escape, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5,
+                        Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F11});
 }
 
 // Trimming as the rest of the program does it: characters up to U+0020 at both ends.
@@ -89,7 +74,7 @@ KeyRoute RichEdit3KeyRoute(int virtualKey, bool hasKeyTarget)
 {
     if (!hasKeyTarget)
         return {};
-    const bool alsoProcess = isPageKey(virtualKey) || virtualKey == VkA || virtualKey == VkC;
+    const bool alsoProcess = isPageKey(virtualKey) || isKeyIn(virtualKey, {Qt::Key_A, Qt::Key_C});
     return {alsoProcess ? KeyRoute::Kind::ForwardAndProcess : KeyRoute::Kind::Forward,
             KeyRoute::Target::Key, 0};
 }
@@ -107,26 +92,17 @@ KeyRoute Spell2KeyRoute(int virtualKey, bool hasKeyTarget, bool hasAction, bool 
 {
     if (!hasKeyTarget)
         return {};
-    switch (virtualKey) {
-    case VkEscape: case VkF1: case VkF7: case VkF8:
+    if (isKeyIn(virtualKey, {Qt::Key_Escape, Qt::Key_F1, Qt::Key_F7, Qt::Key_F8}))
         return {KeyRoute::Kind::Forward, KeyRoute::Target::Key, 0};
-    default:
-        break;
-    }
     if (!hasAction)
         return {};
-    switch (virtualKey) {
-    case VkReturn:
+    if (isKeyIn(virtualKey, {Qt::Key_Return}))
         return {KeyRoute::Kind::Action, KeyRoute::Target::None, 1};
-    case VkF2:
+    if (isKeyIn(virtualKey, {Qt::Key_F2}))
         return {KeyRoute::Kind::Action, KeyRoute::Target::None, 2};
-    case VkLeft: case VkRight:
-        if (trimmedTextEmpty)
-            return {KeyRoute::Kind::Action, KeyRoute::Target::None, 0};
-        return {};
-    default:
-        return {};
-    }
+    if (trimmedTextEmpty && isKeyIn(virtualKey, {Qt::Key_Left, Qt::Key_Right}))
+        return {KeyRoute::Kind::Action, KeyRoute::Target::None, 0};
+    return {};
 }
 
 void ForwardKeyEvent(QWidget *target, const QKeyEvent *event)

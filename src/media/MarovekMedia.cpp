@@ -123,8 +123,21 @@ TAVIMedia::~TAVIMedia()
     ReleasePlayer();
 }
 
+int PlaybackStateCode(QMediaPlayer::PlaybackState state, bool ranToEnd)
+{
+    switch (state) {
+    case QMediaPlayer::PlayingState:
+        return 0;
+    case QMediaPlayer::PausedState:
+        return 1;
+    default:
+        return ranToEnd ? 0 : 2;
+    }
+}
+
 void TAVIMedia::ReleasePlayer()
 {
+    m_ranToEnd = false;
     if (m_player) {
         m_player->disconnect(this);
         m_player->stop();
@@ -136,10 +149,19 @@ void TAVIMedia::ReleasePlayer()
 bool TAVIMedia::Render()
 {
     ReleasePlayer();
-    m_audio = std::make_unique<QAudioOutput>();
     m_player = std::make_unique<QMediaPlayer>();
-    m_player->setAudioOutput(m_audio.get());
+    // Qt 6.4's FFmpeg backend crashes on an audio output without a device; without one the
+    // player still opens, it only plays nothing.
+    if (HasDefaultAudioOutput()) {
+        m_audio = std::make_unique<QAudioOutput>();
+        m_player->setAudioOutput(m_audio.get());
+    }
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this, &TAVIMedia::OnPlayerError);
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::EndOfMedia && m_opened)
+                    m_ranToEnd = true;
+            });
 
     const QUrl url = QUrl::fromUserInput(m_fileName, QString(), QUrl::AssumeLocalFile);
     if (m_fileName.isEmpty() || !url.isValid() || !m_player->isAvailable())
@@ -204,21 +226,27 @@ void TAVIMedia::PlayFrom(int pos)
 
 void TAVIMedia::Play()
 {
-    if (m_opened && m_player)
+    if (m_opened && m_player) {
+        m_ranToEnd = false;
         m_player->play();
+    }
 }
 
 void TAVIMedia::Pause()
 {
-    if (m_opened && m_player)
+    if (m_opened && m_player) {
+        m_ranToEnd = false;
         m_player->pause();
+    }
 }
 
 void TAVIMedia::Stop()
 {
     m_abState = 0;
-    if (m_opened && m_player)
+    if (m_opened && m_player) {
+        m_ranToEnd = false;
         m_player->stop();
+    }
 }
 
 void TAVIMedia::Close()
@@ -227,6 +255,7 @@ void TAVIMedia::Close()
         return;
     if (m_player)
         m_player->stop();
+    m_ranToEnd = false;
     m_opened = false;
     m_timer->SetEnabled(false);
 }
@@ -271,8 +300,18 @@ void TAVIMedia::DropMarks(int pos)
 
 void TAVIMedia::SeekRaw(int pos)
 {
-    if (m_player)
-        m_player->setPosition(pos);
+    if (!m_player)
+        return;
+    // Qt 6.4's FFmpeg backend loses its clock when it seeks while it plays (the position
+    // then crawls on by a millisecond a second): a playing player is stopped, moved and
+    // started again. One stopped at the end runs again from pos.
+    const bool run = m_ranToEnd || m_player->playbackState() == QMediaPlayer::PlayingState;
+    m_ranToEnd = false;
+    if (run)
+        m_player->stop();
+    m_player->setPosition(pos);
+    if (run)
+        m_player->play();
 }
 
 void TAVIMedia::Seek(int pos)
@@ -318,7 +357,9 @@ int TAVIMedia::Duration() const
 
 int TAVIMedia::Position() const
 {
-    return m_opened && m_player ? int(m_player->position()) : 0;
+    if (!m_opened || !m_player)
+        return 0;
+    return int(m_ranToEnd ? m_player->duration() : m_player->position());
 }
 
 qint64 TAVIMedia::NinthStep() const
@@ -344,14 +385,7 @@ int TAVIMedia::State() const
 {
     if (!m_opened || !m_player)
         return 2;
-    switch (m_player->playbackState()) {
-    case QMediaPlayer::PlayingState:
-        return 0;
-    case QMediaPlayer::PausedState:
-        return 1;
-    default:
-        return 2;
-    }
+    return PlaybackStateCode(m_player->playbackState(), m_ranToEnd);
 }
 
 void TAVIMedia::Refresh()

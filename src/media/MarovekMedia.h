@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMediaPlayer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class QAudioOutput;
-class QMediaPlayer;
 class QWidget;
 class TMarovekTimer;
 class TSoundThread;
@@ -90,8 +90,15 @@ private:
 // Reports a media error: text and caption. The default shows a modal error box.
 using TMediaErrorReporter = std::function<void(const QString &text, const QString &caption)>;
 
-// The player on QMediaPlayer + QAudioOutput. Lives on the thread that created it (the
-// main thread); its 200 ms timer drives looping, A-B repeat and segment repeat.
+// The state code the player's rules read from Qt's player: 0 playing, 1 paused, 2 stopped.
+// Qt's player stops by itself at the end of the media; one that ran to its end counts as
+// playing there, at the end position, as a media graph keeps running at its end, so that
+// the loop and the repeats seek back from there and it runs again.
+int PlaybackStateCode(QMediaPlayer::PlaybackState state, bool ranToEnd);
+
+// The player on QMediaPlayer + QAudioOutput (no output where the system has no audio
+// device). Lives on the thread that created it (the main thread); its 200 ms timer drives
+// looping, A-B repeat and segment repeat, also once Qt's player stopped at the end.
 class TAVIMedia : public TBasicMedia
 {
     Q_OBJECT
@@ -153,7 +160,8 @@ public:
     void SetErrorReporter(TMediaErrorReporter reporter) { m_reportError = std::move(reporter); }
 
 protected:
-    // Moves the playback position (the player's own seek; no mark rules).
+    // Moves the playback position (the player's own seek; no mark rules); a player that ran
+    // to its end plays on from there.
     virtual void SeekRaw(int pos);
     // Marks the player open or closed without rendering, for stand-in players.
     void MarkOpened(bool opened) { m_opened = opened; }
@@ -176,6 +184,8 @@ private:
     TTimerHandler m_onTimer;
     QString m_fileName;
     bool m_opened = false;
+    // Qt's player stopped by itself at the end of the media (reads as playing at the end).
+    bool m_ranToEnd = false;
     bool m_loop = false;
     bool m_segmentRepeat = false;
     int m_abState = 0;

@@ -19,14 +19,24 @@ QChar AsciiUpper(QChar c)
     return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - u'a' + u'A') : c;
 }
 
-size_t Discard(char *, size_t size, size_t count, void *)
+// What one probe transfer shares with its callbacks.
+struct TProbeTransfer
 {
-    return size * count;
+    const std::atomic<bool> *Cancelled = nullptr;
+    bool BodyStarted = false;
+};
+
+// The first byte of the answer's body tells enough: the transfer stops there (a store that
+// ignores the range would otherwise send the whole sound).
+size_t StopAtBody(char *, size_t, size_t, void *transfer)
+{
+    static_cast<TProbeTransfer *>(transfer)->BodyStarted = true;
+    return 0;
 }
 
-int Progress(void *cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int Progress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto *flag = static_cast<const std::atomic<bool> *>(cancelled);
+    const std::atomic<bool> *flag = static_cast<const TProbeTransfer *>(transfer)->Cancelled;
     return (flag && flag->load()) ? 1 : 0;
 }
 
@@ -75,24 +85,34 @@ TSoundProbe ProbeSound(const QString &url, const QString &caFile, int timeoutMs,
 
     const QByteArray address = url.toUtf8();
     const QByteArray authorities = caFile.toLocal8Bit();
+    TProbeTransfer transfer{cancelled};
     CURL *handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, address.constData());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "InetURL:/1.0");
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    // GET of the first byte: stores that refuse HEAD still answer it.
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_RANGE, "0-0");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
     SetVerifiedTransfer(handle, timeoutMs, authorities);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, StopAtBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(cancelled));
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-    if (curl_easy_perform(handle) != CURLE_OK)
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && transfer.BodyStarted))
         return probe;
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    // The first byte of a sound that is there comes as partial content.
+    if (status == 206)
+        status = 200;
     if (status > 0)
         probe.Status = QString::number(status).left(10);
     return probe;

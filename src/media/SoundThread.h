@@ -17,8 +17,8 @@ QString SoundUrl(const QString &word, const QString &baseUrl);
 // else the application server's address).
 QString SoundUrl(const QString &word);
 
-// The probe's answer: the HTTP status as text ("200", "404"...), empty when the address
-// could not be reached.
+// The probe's answer: the final HTTP status as text ("200", "404"...; a partial answer
+// "206" reads "200"), empty when the address could not be reached.
 struct TSoundProbe
 {
     QString Status;
@@ -28,9 +28,10 @@ struct TSoundProbe
     }
 };
 
-// Asks the sound store whether url exists, bypassing every cache (HEAD request with
-// "Cache-Control: no-cache"). Blocking; at most timeoutMs. cancelled, when given, is
-// polled and ends the transfer early.
+// Asks the sound store whether url exists, bypassing every cache: a GET of the first byte
+// ("Range: bytes=0-0", "Cache-Control: no-cache") that follows up to 10 redirects over
+// HTTP(S) and stops at the first byte of the body. Blocking; at most timeoutMs.
+// cancelled, when given, is polled and ends the transfer early.
 TSoundProbe ProbeSound(const QString &url, const QString &caFile = {}, int timeoutMs = 5000,
                        const std::atomic<bool> *cancelled = nullptr);
 

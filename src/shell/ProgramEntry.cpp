@@ -1,6 +1,7 @@
 #include "shell/ProgramEntry.h"
 
 #include "controls/Constant.h"
+#include "controls/Translations.h"
 #include "platform/AppPaths.h"
 #include "shell/BookVocamofrm.h"
 #include "shell/Loginfrm.h"
@@ -114,6 +115,7 @@ int RunProgram(int argc, char *argv[])
     clock.start();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallChineseTranslations();
     const bool timing = qEnvironmentVariable("VOCAMO_STARTUP_TIMING") == QLatin1String("1");
     const QStringList autoLogin = qEnvironmentVariable("VOCAMO_AUTOLOGIN").split(u':');
     const bool automatic = timing && autoLogin.size() == 3;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,12 +24,6 @@ void whenModalShows(std::function<void(QWidget *)> answer)
     });
 }
 
-QString standardText(QDialogButtonBox::StandardButton which)
-{
-    QDialogButtonBox box(which);
-    return box.button(which)->text();
-}
-
 } // namespace
 
 class TestConstant : public QObject
@@ -46,6 +39,7 @@ private slots:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int buttons = 0;
+        QString okText;
         whenModalShows([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
@@ -54,6 +48,7 @@ private slots:
             icon = box->icon();
             buttons = int(box->buttons().size());
             QVERIFY(box->button(QMessageBox::Ok));
+            okText = box->button(QMessageBox::Ok)->text();
             box->button(QMessageBox::Ok)->click();
         });
         ShowInfo(QStringLiteral("保存成功。"));
@@ -61,6 +56,7 @@ private slots:
         QCOMPARE(text, QStringLiteral("保存成功。"));
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(buttons, 1);
+        QCOMPARE(okText, QStringLiteral("确定"));
     }
 
     void confirmAnswers_data()
@@ -80,6 +76,8 @@ private slots:
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         bool cancelIsDefault = false;
+        QString okText;
+        QString cancelText;
         whenModalShows([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
@@ -88,6 +86,10 @@ private slots:
             cancelIsDefault = box->button(QMessageBox::Cancel)
                 && box->defaultButton() == box->button(QMessageBox::Cancel);
             QVERIFY(box->button(QMessageBox::Ok));
+            QCOMPARE(box->buttons().size(), 2);
+            okText = box->button(QMessageBox::Ok)->text();
+            if (cancelIsDefault)
+                cancelText = box->button(QMessageBox::Cancel)->text();
             if (answer == QLatin1String("ok"))
                 box->button(QMessageBox::Ok)->click();
             else if (answer == QLatin1String("cancel"))
@@ -103,6 +105,8 @@ private slots:
         QCOMPARE(title, QStringLiteral("提醒"));
         QCOMPARE(icon, QMessageBox::Question);
         QVERIFY(cancelIsDefault);
+        QCOMPARE(okText, QStringLiteral("确定"));
+        QCOMPARE(cancelText, QStringLiteral("取消"));
     }
 
     void myEditTyping()
@@ -211,8 +215,8 @@ private slots:
         QCOMPARE(seenPrompt, QStringLiteral("请输入新的名称："));
         QCOMPARE(initialSelection, QStringLiteral("old"));
         QCOMPARE(maxLength, 20);
-        QCOMPARE(okText, standardText(QDialogButtonBox::Ok));
-        QCOMPARE(cancelText, standardText(QDialogButtonBox::Cancel));
+        QCOMPARE(okText, QStringLiteral("确定"));
+        QCOMPARE(cancelText, QStringLiteral("取消"));
         QCOMPARE(text, QStringLiteral("new name"));
     }
 

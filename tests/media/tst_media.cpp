@@ -93,6 +93,8 @@ private slots:
     void openAndPlayFromAnotherThreadRunsOnPlayersThread();
     void existingFileWithoutDevice();
     void pronounceNeedsOutputDevice();
+    void playbackStateCode_data();
+    void playbackStateCode();
 
     void seekTenth_data();
     void seekTenth();
@@ -228,6 +230,26 @@ void TestMedia::pronounceNeedsOutputDevice()
     if (!HasDefaultAudioOutput())
         QCOMPARE(media.SoundThreadCount(), 0);
     media.JoinSoundThreads();
+}
+
+void TestMedia::playbackStateCode_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("ranToEnd");
+    QTest::addColumn<int>("code");
+    QTest::newRow("playing") << int(QMediaPlayer::PlayingState) << false << 0;
+    QTest::newRow("paused") << int(QMediaPlayer::PausedState) << false << 1;
+    QTest::newRow("stopped") << int(QMediaPlayer::StoppedState) << false << 2;
+    QTest::newRow("stopped at the end: playing there") << int(QMediaPlayer::StoppedState)
+                                                       << true << 0;
+}
+
+void TestMedia::playbackStateCode()
+{
+    QFETCH(int, state);
+    QFETCH(bool, ranToEnd);
+    QFETCH(int, code);
+    QCOMPARE(PlaybackStateCode(QMediaPlayer::PlaybackState(state), ranToEnd), code);
 }
 
 void TestMedia::seekTenth_data()

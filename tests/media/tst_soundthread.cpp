@@ -42,31 +42,49 @@ private:
     QStringList m_played;
 };
 
-// A sound store on 127.0.0.1 that knows "go", redirects "moved" and counts how many
-// probes it answers at the same time.
+// A sound store on 127.0.0.1 that knows "go" (also under /sounds/), refuses HEAD for
+// "nohead", redirects "moved" to nothing, "r301", "r302" and "r307" to /sounds/go.wav,
+// answers "bare302" with a 302 that names no target, "endless" with a body without end,
+// and counts how many probes it answers
+// at the same time.
 class TSoundServer
 {
 public:
     TSoundServer()
     {
-        m_server.Get("/KX5/English/Sound/G/go.wav", [this](const httplib::Request &request,
-                                                           httplib::Response &response) {
-            Enter(request);
+        const auto sound = [](const httplib::Request &, httplib::Response &response) {
             response.set_content("RIFF....WAVE", "audio/wav");
-            Leave();
-        });
-        m_server.Get("/KX5/English/Sound/M/moved.wav",
-                     [this](const httplib::Request &request, httplib::Response &response) {
-                         Enter(request);
-                         response.set_redirect("/elsewhere/moved.wav");
-                         Leave();
-                     });
-        m_server.Get("/KX5/English/Sound/E/error.wav",
-                     [this](const httplib::Request &request, httplib::Response &response) {
-                         Enter(request);
-                         response.status = 500;
-                         Leave();
-                     });
+        };
+        Route("/KX5/English/Sound/G/go.wav", sound);
+        Route("/sounds/go.wav", sound);
+        Route("/KX5/English/Sound/N/nohead.wav",
+              [](const httplib::Request &request, httplib::Response &response) {
+                  if (request.method == "HEAD")
+                      response.status = 405;
+                  else
+                      response.set_content("RIFF....WAVE", "audio/wav");
+              });
+        Route("/KX5/English/Sound/M/moved.wav",
+              [](const httplib::Request &, httplib::Response &response) {
+                  response.set_redirect("/elsewhere/moved.wav");
+              });
+        Route(R"(/KX5/English/Sound/R/r(30[127])\.wav)",
+              [](const httplib::Request &request, httplib::Response &response) {
+                  response.set_redirect("/sounds/go.wav", std::stoi(request.matches[1]));
+              });
+        Route("/KX5/English/Sound/B/bare302.wav",
+              [](const httplib::Request &, httplib::Response &response) { response.status = 302; });
+        // A store that ignores the range and would send without end.
+        Route("/KX5/English/Sound/E/endless.wav",
+              [](const httplib::Request &, httplib::Response &response) {
+                  response.set_chunked_content_provider(
+                      "audio/wav", [](size_t, httplib::DataSink &sink) {
+                          static const std::string block(64 * 1024, 'x');
+                          return sink.write(block.data(), block.size());
+                      });
+              });
+        Route("/KX5/English/Sound/E/error.wav",
+              [](const httplib::Request &, httplib::Response &response) { response.status = 500; });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // stop() only ends a server that runs, so wait for the loop to start.
@@ -97,8 +115,23 @@ public:
         std::lock_guard lock(m_mutex);
         return m_method;
     }
+    std::string LastRange()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_range;
+    }
 
 private:
+    // Answers GET (and so HEAD) on pattern, counted as one probe.
+    void Route(const std::string &pattern, httplib::Server::Handler answer)
+    {
+        m_server.Get(pattern, [this, answer = std::move(answer)](const httplib::Request &request,
+                                                                 httplib::Response &response) {
+            Enter(request);
+            answer(request, response);
+            Leave();
+        });
+    }
     void Enter(const httplib::Request &request)
     {
         {
@@ -106,6 +139,7 @@ private:
             m_agent = request.get_header_value("User-Agent");
             m_cacheControl = request.get_header_value("Cache-Control");
             m_method = request.method;
+            m_range = request.get_header_value("Range");
         }
         ++m_requests;
         const int now = ++m_active;
@@ -124,7 +158,7 @@ private:
     std::atomic<int> m_max{0};
     std::atomic<int> m_requests{0};
     std::mutex m_mutex;
-    std::string m_agent, m_cacheControl, m_method;
+    std::string m_agent, m_cacheControl, m_method, m_range;
 };
 
 // A port on 127.0.0.1 that nothing listens on.
@@ -165,8 +199,14 @@ void TestSoundThread::playsWhatTheStoreHas_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("plays");
     QTest::newRow("200") << "go" << "200" << true;
-    QTest::newRow("302") << "moved" << "302" << true;
+    QTest::newRow("405 on HEAD") << "nohead" << "200" << true;
+    QTest::newRow("301 to a 200") << "r301" << "200" << true;
+    QTest::newRow("302 to a 200") << "r302" << "200" << true;
+    QTest::newRow("307 to a 200") << "r307" << "200" << true;
+    QTest::newRow("302 naming no target") << "bare302" << "302" << true;
+    QTest::newRow("200 ignoring the range") << "endless" << "200" << true;
     QTest::newRow("404") << "gone" << "404" << false;
+    QTest::newRow("redirect to a 404") << "moved" << "404" << false;
     QTest::newRow("500") << "error" << "500" << false;
 }
 
@@ -194,7 +234,8 @@ void TestSoundThread::probeIsFresh()
     QVERIFY(probe.Playable());
     QCOMPARE(server.LastUserAgent(), std::string("InetURL:/1.0"));
     QCOMPARE(server.LastCacheControl(), std::string("no-cache"));
-    QCOMPARE(server.LastMethod(), std::string("HEAD"));
+    QCOMPARE(server.LastMethod(), std::string("GET"));
+    QCOMPARE(server.LastRange(), std::string("bytes=0-0"));
 }
 
 void TestSoundThread::unreachablePlaysNothing()
