@@ -1,6 +1,7 @@
 // Runs the real store builder on the shipped content sources (and on broken copies of
 // them) and checks the store it writes.
 
+#include "platform/SqliteDatabase.h"
 #include "store/ContentKeys.h"
 #include "store/Routine.h"
 
@@ -11,21 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 #include <memory>
 
 namespace {
-
-struct DatabaseCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 QString SourceDir()
 {
@@ -60,47 +49,26 @@ RunResult RunBuilder(const QString &dataDir, const QString &out, const QStringLi
     return result;
 }
 
-Database Open(const QString &path)
+std::unique_ptr<SqliteDatabase> Open(const QString &path)
 {
-    sqlite3 *raw = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    return Database(raw);
+    auto db = std::make_unique<SqliteDatabase>();
+    db->openOrCreate(path);
+    return db;
 }
 
 // The rows of a query as lists of values (text as QString, blobs as QByteArray).
-QList<QVariantList> Query(sqlite3 *db, const QString &sql, QString *error = nullptr)
+QList<QVariantList> Query(SqliteDatabase *db, const QString &sql, QString *error = nullptr)
 {
     QList<QVariantList> rows;
-    sqlite3_stmt *raw = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return rows;
-    }
-    Statement statement(raw);
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    SqliteStatement statement = db->prepare(sql);
+    while (statement.step()) {
         QVariantList row;
-        for (int c = 0; c < sqlite3_column_count(raw); ++c) {
-            switch (sqlite3_column_type(raw, c)) {
-            case SQLITE_INTEGER: row << sqlite3_column_int64(raw, c); break;
-            case SQLITE_FLOAT: row << sqlite3_column_double(raw, c); break;
-            case SQLITE_TEXT:
-                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, c)),
-                                         sqlite3_column_bytes(raw, c));
-                break;
-            case SQLITE_BLOB:
-                row << QByteArray(static_cast<const char *>(sqlite3_column_blob(raw, c)),
-                                  sqlite3_column_bytes(raw, c));
-                break;
-            default: row << QVariant(); break;
-            }
-        }
+        for (int c = 0; c < statement.columnCount(); ++c)
+            row << statement.value(c);
         rows << row;
     }
-    if (rc != SQLITE_DONE && error)
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (error && statement.failed())
+        *error = db->lastError();
     return rows;
 }
 
@@ -167,7 +135,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_store;
-    Database m_db;
+    std::unique_ptr<SqliteDatabase> m_db;
 };
 
 // The decoration lines are thin, coloured rules; without stored rows they would be
@@ -513,7 +481,7 @@ void TestSampleStore::syntheticWords()
     const QString out = dir.filePath(QStringLiteral("Bench.mdb"));
     const RunResult result = RunBuilder(SourceDir() + QStringLiteral("/data"), out, {QStringLiteral("--words"), QStringLiteral("3000")});
     QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
-    Database db = Open(out);
+    const std::unique_ptr<SqliteDatabase> db = Open(out);
     const auto count = Query(db.get(), QStringLiteral("select count(*), count(distinct WORD_NAME) from TotalWords"));
     QCOMPARE(count[0].value(0).toInt(), 3000);
     QCOMPARE(count[0].value(1).toInt(), 3000);
