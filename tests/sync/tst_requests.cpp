@@ -6,10 +6,10 @@
 
 #include "store/Environment.h"
 #include "sync/ServerLink.h"
+#include "support/Certificates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 
 class TestRequests : public QObject
 {
@@ -259,16 +259,10 @@ private slots:
     void selfSignedServerTrustedOnlyThroughCaFile()
     {
         QTemporaryDir certs;
-        const QString cert = certs.filePath(QStringLiteral("cert.pem"));
-        const QString key = certs.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
+        const TTestCertificate certificate = MakeSelfSignedCertificate(certs.path());
+        QVERIFY2(certificate.ok(), qPrintable(certificate.Error));
+        const QString &cert = certificate.Cert;
+        const QString &key = certificate.Key;
 
         ServerFixture server(0, cert, key);
         QVERIFY(server.baseUrl().startsWith(QLatin1String("https://")));
