@@ -6,6 +6,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// A settings file written by hand (bytes as given) as hand.ini in dir.
+QString WriteHandFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("hand.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
 class TestEnvironment : public QObject
 {
     Q_OBJECT
@@ -87,11 +101,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("hand.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Config]\nZoneCode=852\nUserName=张三\n");
-        file.close();
+        const QString path = WriteHandFile(dir, "[Config]\nZoneCode=852\nUserName=张三\n");
+        QVERIFY(!path.isEmpty());
         TIni ini(path);
         ini.Section = QStringLiteral("Config");
         QCOMPARE(ini.ReadText(QStringLiteral("ZoneCode")), QStringLiteral("852"));
@@ -135,11 +146,8 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("hand.ini"));
-        QFile hand(path);
-        QVERIFY(hand.open(QIODevice::WriteOnly));
-        hand.write(file);
-        hand.close();
+        const QString path = WriteHandFile(dir, file);
+        QVERIFY(!path.isEmpty());
         TIni ini(path);
         ini.Section = section;
         ini.Default = QStringLiteral("fallback");
@@ -152,11 +160,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("hand.ini"));
-        QFile hand(path);
-        QVERIFY(hand.open(QIODevice::WriteOnly));
-        hand.write("[config]\nusername=13800000000\nzonecode=86\n");
-        hand.close();
+        const QString path = WriteHandFile(dir, "[config]\nusername=13800000000\nzonecode=86\n");
+        QVERIFY(!path.isEmpty());
         {
             TIni ini(path);
             ini.Section = QStringLiteral("Config");
@@ -164,8 +169,9 @@ private slots:
             ini.WriteText(QStringLiteral("Nick"), QStringLiteral("张三"));
             QCOMPARE(ini.ReadText(QStringLiteral("UserName")), QStringLiteral("13900000000"));
         }
-        QVERIFY(hand.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(hand.readAll());
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
         QCOMPARE(text.count(QStringLiteral("[config]"), Qt::CaseInsensitive), 1);
         QVERIFY2(text.contains(QStringLiteral("[config]")), qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("username="), Qt::CaseInsensitive), 1);
