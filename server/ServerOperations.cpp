@@ -106,11 +106,19 @@ struct Requirement
     bool batch = false;
 };
 
+// The members of a word mark, sent alone (Op::MarkWord) or as a batch item (Op::MarkWords).
+const QList<QLatin1String> &MarkMembers()
+{
+    static const QList<QLatin1String> members{Member::BookID, Member::WordID, Member::VocamoAbility,
+                                              Member::VocamoCount, Member::WordCategoryID};
+    return members;
+}
+
 const Requirement *RequirementOf(int code)
 {
     static const QList<Requirement> table = {
         {Op::SignIn, {}, {Member::strBookID}},
-        {Op::MarkWord, {Member::BookID, Member::WordID, Member::VocamoAbility, Member::VocamoCount, Member::WordCategoryID}, {}},
+        {Op::MarkWord, MarkMembers(), {}},
         {Op::MarkWords, {}, {}, true},
         {Op::DueWords, {Member::CategoryID}, {}},
         {Op::Statistics, {Member::CategoryID}, {Member::strBookID}},
@@ -354,7 +362,7 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
     } else {
         items.append(request.object);
     }
-    static const Requirement markMembers{Op::MarkWord, {Member::BookID, Member::WordID, Member::VocamoAbility, Member::VocamoCount, Member::WordCategoryID}, {}};
+    static const Requirement markMembers{Op::MarkWord, MarkMembers(), {}};
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
         const Request item{object, 0, 0};
