@@ -3,6 +3,7 @@
 // (b) a WORD_NAME LIKE '%ab%' search read to the end.
 
 #include "store/Channels.h"
+#include "store/Statements.h"
 #include "support/BenchHarness.h"
 #include "support/GeneratedStore.h"
 
@@ -22,14 +23,6 @@ namespace {
 constexpr int WordCount = 100000;
 constexpr int DueCount = 2000;
 constexpr int PageSize = 50;
-
-const char *const DuePage =
-    "select Vocamo_Ability, Vocamo_Round, Vocamo_BookID, TotalWords.WORD_NAME, Vocamo_Symbol, "
-    "Vocamo_Content, WORD_SYMBOL, Word_Trans,  Vocamo_Sentence, Vocamo_WordID, "
-    "Vocamo_Translation, WORD_EXPLAIN, WORD_AIDS, WORD_GREANTONYM, WORD_ANALOPY, WORD_USAGE, "
-    "WORD_NEWSYMBOL,  WORD_SYNONYMY, WORD_ANTONYM, 0 as Relation_Count, Vocamo_Count, "
-    "Vocamo_Time, Vocamo_CategoryID, WORD_EXAMPLE, WORD_CLASS, Example_Exist  from Vocamo, "
-    "TotalWords where (Vocamo_WordID = WORD_ID) ";
 
 const char *const Search =
     "select WORD_ID, WORD_NAME, WORD_TRANS from TotalWords where WORD_NAME LIKE '%ab%'";
@@ -63,7 +56,7 @@ volatile qint64 g_sink = 0;
 
 void readPageThroughChannel(TAdoChannel &channel)
 {
-    SqliteDataset *page = channel.OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(DuePage));
+    SqliteDataset *page = channel.OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(Statements::DuePage));
     qint64 sink = 0;
     for (int n = 0; page && n < PageSize && !page->eof(); ++n, page->next()) {
         for (const Column &column : PageColumns) {
@@ -101,7 +94,7 @@ QString bareText(sqlite3_stmt *stmt, int column)
 void readPageBare(sqlite3 *db)
 {
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, DuePage, -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, Statements::DuePage, -1, &stmt, nullptr);
     qint64 sink = 0;
     for (int n = 0; n < PageSize && sqlite3_step(stmt) == SQLITE_ROW; ++n) {
         int index = 0;

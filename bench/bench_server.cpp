@@ -4,8 +4,8 @@
 
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
-
-#include <httplib.h>
+#include "support/ConcurrentPosts.h"
+#include "sync/protocol/Protocol.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,10 +13,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <cstdio>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -26,11 +23,14 @@ constexpr int kWords = 2000;
 
 QByteArray MarkBody(int userId, int wordId)
 {
-    return QJsonDocument(QJsonObject{{"OperateType", 2}, {"CategoryID", 0}, {"UserID", userId}, {"BookID", 1},
-                                     {"WordID", wordId}, {"VocamoAbility", 8}, {"VocamoCount", 1},
-                                     {"VocamoRound", 0}, {"GetNewData", 0}, {"BookIndex", 0},
-                                     {"WordCategoryID", 0}, {"strBookID", ""}, {"strDesc", ""}})
-        .toJson(QJsonDocument::Compact);
+    const Protocol::TRequest mark{.OperateType = Protocol::Op::MarkWord,
+                                  .UserId = userId,
+                                  .BookId = 1,
+                                  .WordId = wordId,
+                                  .Ability = 8,
+                                  .Count = 1,
+                                  .WordCategoryId = 0};
+    return QJsonDocument(mark.ToJson()).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -60,33 +60,17 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int userId = server.userId("861");
-    const std::string base = server.baseUrl().toStdString();
-
-    std::atomic<int> failures{0};
     QElapsedTimer timer;
     timer.start();
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.emplace_back([&, c] {
-            httplib::Client client(base);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
-            for (int r = 0; r < kRequestsPerClient; ++r) {
-                const QByteArray body = MarkBody(userId, 1 + (c * kRequestsPerClient + r) % kWords);
-                auto result = client.Post("/linkkk/KX5QueryVocamo2", body.constData(), size_t(body.size()),
-                                          "application/json");
-                if (!result || QJsonDocument::fromJson(QByteArray::fromStdString(result->body))
-                                       .object()["code"].toInt(-1) != 0)
-                    ++failures;
-            }
-        });
-    }
-    for (std::thread &client : clients)
-        client.join();
+    const int failures = PostConcurrently(
+        server.baseUrl(), QLatin1String(Protocol::PathPrefix) + QLatin1String(Protocol::QueryOperation), kClients,
+        kRequestsPerClient,
+        [userId](int c, int r) { return MarkBody(userId, 1 + (c * kRequestsPerClient + r) % kWords); },
+        /*keepAlive=*/true);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const int total = kClients * kRequestsPerClient;
     std::printf("operation 2, %d clients x %d requests: %.0f requests/s (%.3f s), %d not answered with code 0\n",
-                kClients, kRequestsPerClient, total / seconds, seconds, failures.load());
+                kClients, kRequestsPerClient, total / seconds, seconds, failures);
     server.stop();
-    return failures.load() == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

@@ -64,11 +64,11 @@ bool TAccountStore::open(const QString &dataDir, QString *error)
         return false;
     }
     const QString path = QDir(dataDir).filePath(QStringLiteral("VocamoServer.db"));
-    m_db.clearError();
-    if (!m_db.open(path, true) || !m_db.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;")
-        || !m_db.exec(kSchema)) {
+    if (!m_db.openOrCreate(path)
+        || !m_db.execScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"))
+        || !m_db.execScript(QString::fromUtf8(kSchema))) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, m_db.error());
+            *error = QStringLiteral("%1: %2").arg(path, m_db.lastError());
         m_db.close();
         return false;
     }
@@ -80,43 +80,49 @@ bool TAccountStore::isOpen() const
     return m_db.isOpen();
 }
 
-bool TAccountStore::ok()
+// Writes of several rows run in one immediate transaction: a second writer waits for it
+// instead of failing half-way.
+bool TAccountStore::begin()
 {
-    return m_db.isOpen() && m_db.error().isEmpty();
+    return m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+// Commits when every write succeeded, else rolls back; true when committed.
+bool TAccountStore::commit(bool ok)
+{
+    if (ok && m_db.exec(QStringLiteral("COMMIT")))
+        return true;
+    m_db.exec(QStringLiteral("ROLLBACK"));
+    return false;
 }
 
 int TAccountStore::addAccount(const QString &zone, const QString &phone, const QString &password,
                               const QList<QPair<int, int>> &firstBooks)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     const QByteArray salt = RandomBytes(kSaltBytes);
     const QByteArray hash = Pbkdf2(password, salt, kIterations);
     const QByteArray secret = RandomBytes(16).toHex();
-    if (salt.isEmpty() || hash.isEmpty() || secret.isEmpty() || !m_db.exec("BEGIN IMMEDIATE"))
+    if (salt.isEmpty() || hash.isEmpty() || secret.isEmpty() || !begin())
         return 0;
     auto insert = m_db.prepare("insert into accounts(login, zone, phone, salt, iterations, hash, secret) "
                                "values(?, ?, ?, ?, ?, ?, ?)");
     insert.bind(zone + phone).bind(zone).bind(phone).bind(salt).bind(kIterations).bind(hash)
         .bind(QString::fromLatin1(secret));
     if (!insert.run()) {
-        m_db.exec("ROLLBACK");
+        commit(false);
         return 0;
     }
-    const int id = int(m_db.lastInsertId());
-    for (const auto &[category, bookId] : firstBooks) {
-        auto book = m_db.prepare("insert or ignore into account_books(user_id, category, book_id, book_index) "
-                                 "values(?, ?, ?, 0)");
-        book.bind(id).bind(category).bind(bookId).run();
-    }
-    if (!ok() || !m_db.exec("COMMIT")) {
-        m_db.exec("ROLLBACK");
-        return 0;
-    }
-    return id;
+    const int id = int(m_db.lastInsertRowId());
+    bool stored = true;
+    auto book = m_db.prepare("insert or ignore into account_books(user_id, category, book_id, book_index) "
+                             "values(?, ?, ?, 0)");
+    for (const auto &[category, bookId] : firstBooks)
+        stored = book.bind(id).bind(category).bind(bookId).run() && stored;
+    return commit(stored) ? id : 0;
 }
 
-std::optional<TAccountStore::Account> TAccountStore::accountFrom(SqliteHandle::Statement &query)
+std::optional<TAccountStore::Account> TAccountStore::accountFrom(SqliteStatement &query)
 {
     if (!query.step())
         return std::nullopt;
@@ -186,18 +192,13 @@ QHash<QString, int> TAccountStore::settings(int userId)
 bool TAccountStore::setSettings(int userId, const QList<QPair<QString, int>> &values)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
-    if (!m_db.exec("BEGIN IMMEDIATE"))
+    if (!begin())
         return false;
-    for (const auto &[key, value] : values) {
-        auto upsert = m_db.prepare("insert or replace into settings(user_id, key, value) values(?, ?, ?)");
-        upsert.bind(userId).bind(key).bind(value).run();
-    }
-    if (!ok() || !m_db.exec("COMMIT")) {
-        m_db.exec("ROLLBACK");
-        return false;
-    }
-    return true;
+    bool stored = true;
+    auto upsert = m_db.prepare("insert or replace into settings(user_id, key, value) values(?, ?, ?)");
+    for (const auto &[key, value] : values)
+        stored = upsert.bind(userId).bind(key).bind(value).run() && stored;
+    return commit(stored);
 }
 
 QList<TAccountStore::Book> TAccountStore::books(int userId, const QList<int> &categories)
@@ -218,7 +219,6 @@ QList<TAccountStore::Book> TAccountStore::books(int userId, const QList<int> &ca
 bool TAccountStore::addBook(int userId, int category, int bookId)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto insert = m_db.prepare("insert or ignore into account_books(user_id, category, book_id, book_index) "
                                "values(?, ?, ?, 0)");
     insert.bind(userId).bind(category).bind(bookId);
@@ -228,7 +228,6 @@ bool TAccountStore::addBook(int userId, int category, int bookId)
 bool TAccountStore::removeBook(int userId, int category, int bookId)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto remove = m_db.prepare("delete from account_books where user_id = ? and category = ? and book_id = ?");
     remove.bind(userId).bind(category).bind(bookId);
     return remove.run() && m_db.changes() > 0;
@@ -237,7 +236,6 @@ bool TAccountStore::removeBook(int userId, int category, int bookId)
 bool TAccountStore::setBookIndex(int userId, int category, int bookId, int index)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto update = m_db.prepare("update account_books set book_index = ? where user_id = ? and category = ? "
                                "and book_id = ?");
     update.bind(index).bind(userId).bind(category).bind(bookId);
@@ -247,22 +245,19 @@ bool TAccountStore::setBookIndex(int userId, int category, int bookId, int index
 bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
-    if (!m_db.exec("BEGIN IMMEDIATE"))
+    if (!begin())
         return false;
+    bool stored = true;
     auto upsert = m_db.prepare("insert or replace into memo(user_id, category, book_id, word_id, ability, count, "
                                "round, time) values(?, ?, ?, ?, ?, ?, ?, ?)");
     for (const Mark &mark : marks) {
         upsert.bind(userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId).bind(mark.ability)
             .bind(mark.count).bind(mark.round).bind(now);
-        if (!upsert.run())
+        stored = upsert.run();
+        if (!stored)
             break;
     }
-    if (!ok() || !m_db.exec("COMMIT")) {
-        m_db.exec("ROLLBACK");
-        return false;
-    }
-    return true;
+    return commit(stored && upsert.isValid());
 }
 
 QList<TAccountStore::MemoRow> TAccountStore::memo(int userId, int category)
@@ -294,7 +289,6 @@ std::optional<TAccountStore::MemoRow> TAccountStore::memoRow(int userId, int cat
 bool TAccountStore::addNote(int userId, const QString &title, const QString &text)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto insert = m_db.prepare("insert into notes(user_id, title, body) values(?, ?, ?)");
     insert.bind(userId).bind(title).bind(text);
     return insert.run();
@@ -303,7 +297,6 @@ bool TAccountStore::addNote(int userId, const QString &title, const QString &tex
 bool TAccountStore::setItemState(int userId, int kind, int itemId, int value, int day)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto upsert = m_db.prepare("insert or replace into item_states(user_id, kind, item_id, value, day) "
                                "values(?, ?, ?, ?, ?)");
     upsert.bind(userId).bind(kind).bind(itemId).bind(value).bind(day);
@@ -313,7 +306,6 @@ bool TAccountStore::setItemState(int userId, int kind, int itemId, int value, in
 bool TAccountStore::setField(int userId, int code, const QString &name, qint64 value)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto upsert = m_db.prepare("insert or replace into fields(user_id, code, name, value) values(?, ?, ?, ?)");
     upsert.bind(userId).bind(code).bind(name).bind(value);
     return upsert.run();
@@ -322,7 +314,6 @@ bool TAccountStore::setField(int userId, int code, const QString &name, qint64 v
 bool TAccountStore::addAnswers(int userId, const QByteArray &json)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto insert = m_db.prepare("insert into answers(user_id, body) values(?, ?)");
     insert.bind(userId).bind(QString::fromUtf8(json));
     return insert.run();
@@ -332,7 +323,6 @@ bool TAccountStore::saveComposition(int userId, int articleId, const QString &ha
                                     double now)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto insert = m_db.prepare("insert into compositions(user_id, article_id, hash, content, write_date) "
                                "values(?, ?, ?, ?, ?)");
     insert.bind(userId).bind(articleId).bind(hash).bind(content).bind(now);
@@ -342,7 +332,6 @@ bool TAccountStore::saveComposition(int userId, int articleId, const QString &ha
 bool TAccountStore::deleteComposition(int userId, const QString &hash)
 {
     std::lock_guard lock(m_mutex);
-    m_db.clearError();
     auto remove = m_db.prepare("delete from compositions where user_id = ? and hash = ?");
     remove.bind(userId).bind(hash);
     return remove.run();

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "SqliteHandle.h"
+#include "platform/SqliteDatabase.h"
 
 // The server's own SQLite file (VocamoServer.db in the data folder): accounts with salted
 // PBKDF2-SHA256 password hashes, their settings, chosen books, memorisation state per
@@ -83,9 +83,10 @@ public:
     QList<Composition> compositions(int userId, int articleId);
 
 private:
-    std::optional<Account> accountFrom(SqliteHandle::Statement &query);
-    bool ok();
+    std::optional<Account> accountFrom(SqliteStatement &query);
+    bool begin();
+    bool commit(bool ok);
 
     std::recursive_mutex m_mutex;
-    SqliteHandle m_db;
+    SqliteDatabase m_db;
 };

@@ -63,7 +63,7 @@ struct TReferenceServer::Private
         });
         // Small request/answer pairs: without this, Nagle and delayed ACKs add ~40 ms each.
         http->set_tcp_nodelay(true);
-        http->Post(R"(/linkkk/([^/]+))", [this](const httplib::Request &request, httplib::Response &response) {
+        http->Post(std::string(Protocol::PathPrefix) + "([^/]+)", [this](const httplib::Request &request, httplib::Response &response) {
             const QString operation = QString::fromStdString(request.matches[1].str());
             const QByteArray body = QByteArray::fromRawData(request.body.data(), qsizetype(request.body.size()));
             const QByteArray answer = operations->handle(operation, body);
@@ -74,14 +74,14 @@ struct TReferenceServer::Private
         // Anything else (another path or method, a body past the transport limit) still
         // gets a JSON answer with a non-zero code.
         http->set_error_handler([](const httplib::Request &, httplib::Response &response) {
-            const int code = response.status == 413 ? ServerCode::TooLarge : ServerCode::UnknownOperation;
+            const int code = response.status == 413 ? Protocol::Code::TooLarge : Protocol::Code::UnknownOperation;
             const QByteArray answer = TServerOperations::errorAnswer(
                 code, QStringLiteral("HTTP %1").arg(response.status));
             response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
         });
         http->set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
             response.status = 500;
-            const QByteArray answer = TServerOperations::errorAnswer(ServerCode::StoreFailed,
+            const QByteArray answer = TServerOperations::errorAnswer(Protocol::Code::StoreFailed,
                                                                      QStringLiteral("internal error"));
             response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
         });
@@ -231,7 +231,7 @@ QByteArray TReferenceServer::handle(const QString &operation, const QByteArray &
     if (!d->operations) {
         QString ignored;
         if (!d->openStore(&ignored) || (d->content.books.isEmpty() && !d->loadContent(&ignored)))
-            return TServerOperations::errorAnswer(ServerCode::StoreFailed, ignored);
+            return TServerOperations::errorAnswer(Protocol::Code::StoreFailed, ignored);
         d->operations = std::make_unique<TServerOperations>(d->store, d->content, d->options.openRegistration,
                                                             d->options.dueBatch);
     }

@@ -22,7 +22,7 @@ struct TServerOptions
 // ("KX5QueryVocamo2", "KX5ConfigVocamo2") with a JSON request envelope, answered by a JSON
 // object {"code": 0 = success, "data": ...}. Every request is answered with JSON, also a bad
 // one (HTTP 200 with a non-zero "code"; 404 for a path outside /linkkk/, 413 for a body over
-// 1 MiB):
+// 1 MiB). The codes (Protocol::Code in sync/protocol/Protocol.h):
 //   1 malformed JSON or not an object   2 a member missing or of the wrong type
 //   3 unknown operation name or code    4 sign-in refused (also "data" -> "errCode" 4)
 //   5 unknown UserID                    6 unknown book or item

@@ -1,6 +1,6 @@
 #include "ServerContent.h"
 
-#include "SqliteHandle.h"
+#include "platform/SqliteDatabase.h"
 
 #include <QFile>
 
@@ -35,21 +35,22 @@ namespace {
 
 bool WriteContentFile(const QString &path, const TServerContent &content, QString *error)
 {
-    SqliteHandle db;
-    if (!db.open(path, true) || !db.exec("PRAGMA journal_mode = MEMORY") || !db.exec(kSchema) || !db.exec("BEGIN"))
-        return Fail(error, QStringLiteral("%1: %2").arg(path, db.error()));
+    SqliteDatabase db;
+    if (!db.openOrCreate(path) || !db.exec(QStringLiteral("PRAGMA journal_mode = MEMORY"))
+        || !db.execScript(QString::fromUtf8(kSchema)) || !db.exec(QStringLiteral("BEGIN")))
+        return Fail(error, QStringLiteral("%1: %2").arg(path, db.lastError()));
     int sequence = 0;
     for (const TContentBook &book : content.books) {
         auto insert = db.prepare("insert into books(book_id, book_name, sequence) values(?, ?, ?)");
         insert.bind(book.id).bind(book.name).bind(++sequence);
         if (!insert.run())
-            return Fail(error, db.error());
+            return Fail(error, db.lastError());
         int position = 0;
         for (const int word : book.words) {
             auto link = db.prepare("insert into book_words(book_id, position, word_id) values(?, ?, ?)");
             link.bind(book.id).bind(++position).bind(word);
             if (!link.run())
-                return Fail(error, db.error());
+                return Fail(error, db.lastError());
         }
     }
     for (const TContentWord &word : content.words) {
@@ -58,10 +59,10 @@ bool WriteContentFile(const QString &path, const TServerContent &content, QStrin
         insert.bind(word.id).bind(word.name).bind(word.symbol).bind(word.meaning).bind(word.example)
             .bind(word.translation);
         if (!insert.run())
-            return Fail(error, db.error());
+            return Fail(error, db.lastError());
     }
-    if (!db.exec("COMMIT"))
-        return Fail(error, db.error());
+    if (!db.exec(QStringLiteral("COMMIT")))
+        return Fail(error, db.lastError());
     return true;
 }
 
@@ -89,9 +90,9 @@ bool LoadServerContent(const QString &path, TServerContent &content, QString *er
     content = TServerContent();
     if (!QFile::exists(path))
         return Fail(error, QStringLiteral("content file %1 is missing").arg(path));
-    SqliteHandle db;
-    if (!db.open(path, false))
-        return Fail(error, QStringLiteral("%1: %2").arg(path, db.error()));
+    SqliteDatabase db;
+    if (!db.openReadOnly(path))
+        return Fail(error, QStringLiteral("%1: %2").arg(path, db.lastError()));
     auto words = db.prepare("select word_id, word_name, word_symbol, word_trans, word_example, word_class from words");
     while (words.step()) {
         TContentWord word;
@@ -116,7 +117,7 @@ bool LoadServerContent(const QString &path, TServerContent &content, QString *er
             }
         }
     }
-    if (!db.error().isEmpty())
-        return Fail(error, QStringLiteral("%1 is not a content file: %2").arg(path, db.error()));
+    if (words.failed() || books.failed() || links.failed())
+        return Fail(error, QStringLiteral("%1 is not a content file: %2").arg(path, db.lastError()));
     return true;
 }

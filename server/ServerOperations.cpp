@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Member = Protocol::Member;
+namespace Op = Protocol::Op;
+namespace Code = Protocol::Code;
+
 namespace {
 
 // The settings of an account: the UserInfo members the program reads, with the values a
@@ -58,16 +62,14 @@ int BookCategory(int category)
 
 QJsonObject Answer(int code, const QJsonValue &data = QJsonObject())
 {
-    return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("data"), data}};
+    return QJsonObject{{Member::AnswerCode, code}, {Member::Data, data}};
 }
 
 QJsonObject Failure(int code, const QString &message)
 {
-    return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message},
-                       {QStringLiteral("data"), QJsonObject()}};
+    return QJsonObject{{Member::AnswerCode, code}, {Member::Message, message},
+                       {Member::Data, QJsonObject()}};
 }
-
-const QString kParams = QStringLiteral("params");
 
 } // namespace
 
@@ -78,20 +80,20 @@ struct TServerOperations::Request
     int operateType = 0;
     int userId = 0;
 
-    bool hasInteger(const QString &name) const
+    bool hasInteger(QLatin1String name) const
     {
         const QJsonValue value = object.value(name);
         return value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() == std::trunc(value.toDouble())
             && std::fabs(value.toDouble()) < 9.2e18;
     }
-    bool hasText(const QString &name) const { return object.value(name).isString(); }
+    bool hasText(QLatin1String name) const { return object.value(name).isString(); }
     // Integers clamp to the 32-bit range the program sends.
-    int integer(const QString &name) const
+    int integer(QLatin1String name) const
     {
         return int(std::clamp<qint64>(object.value(name).toInteger(), INT_MIN, INT_MAX));
     }
-    QString text(const QString &name) const { return object.value(name).toString(); }
-    QJsonArray params() const { return object.value(kParams).toArray(); }
+    QString text(QLatin1String name) const { return object.value(name).toString(); }
+    QJsonArray params() const { return object.value(Member::Params).toArray(); }
 };
 
 namespace {
@@ -99,39 +101,47 @@ namespace {
 struct Requirement
 {
     int code;
-    QStringList integers;
-    QStringList texts;
+    QList<QLatin1String> integers;
+    QList<QLatin1String> texts;
     bool batch = false;
 };
+
+// The members of a word mark, sent alone (Op::MarkWord) or as a batch item (Op::MarkWords).
+const QList<QLatin1String> &MarkMembers()
+{
+    static const QList<QLatin1String> members{Member::BookID, Member::WordID, Member::VocamoAbility,
+                                              Member::VocamoCount, Member::WordCategoryID};
+    return members;
+}
 
 const Requirement *RequirementOf(int code)
 {
     static const QList<Requirement> table = {
-        {22, {}, {QStringLiteral("strBookID")}},
-        {2, {"BookID", "WordID", "VocamoAbility", "VocamoCount", "WordCategoryID"}, {}},
-        {26, {}, {}, true},
-        {28, {"CategoryID"}, {}},
-        {24, {"CategoryID"}, {"strBookID"}},
-        {27, {}, {"strBookID"}},
-        {6, {"CategoryID"}, {}},
-        {8, {"CategoryID"}, {"strBookID"}},
-        {7, {"CategoryID"}, {"strBookID"}},
-        {12, {"CategoryID", "BookID", "BookIndex"}, {}},
-        {31, {"WordID", "VocamoAbility", "VocamoCount"}, {}},
-        {36, {"WordID", "VocamoAbility", "VocamoCount"}, {}},
-        {42, {"WordID", "VocamoAbility"}, {}},
-        {40, {"WordID"}, {"strBookID", "strDesc"}},
-        {41, {}, {"strBookID"}},
-        {23, {}, {"strBookID", "strDesc"}},
-        {29, {"CategoryID"}, {}},
-        {33, {}, {"strBookID"}},
-        {39, {"WordID"}, {}},
-        {32, {}, {"strBookID"}},
-        {35, {}, {"strBookID"}},
-        {30, {}, {"strBookID"}},
-        {38, {}, {"strBookID"}},
-        {34, {}, {}, true},
-        {37, {}, {}, true},
+        {Op::SignIn, {}, {Member::strBookID}},
+        {Op::MarkWord, MarkMembers(), {}},
+        {Op::MarkWords, {}, {}, true},
+        {Op::DueWords, {Member::CategoryID}, {}},
+        {Op::Statistics, {Member::CategoryID}, {Member::strBookID}},
+        {Op::AccountBooks, {}, {Member::strBookID}},
+        {Op::CategoryBooks, {Member::CategoryID}, {}},
+        {Op::AddBook, {Member::CategoryID}, {Member::strBookID}},
+        {Op::RemoveBook, {Member::CategoryID}, {Member::strBookID}},
+        {Op::SetBookIndex, {Member::CategoryID, Member::BookID, Member::BookIndex}, {}},
+        {Op::ReadingState, {Member::WordID, Member::VocamoAbility, Member::VocamoCount}, {}},
+        {Op::QuestionHardness, {Member::WordID, Member::VocamoAbility, Member::VocamoCount}, {}},
+        {Op::CompositionHardness, {Member::WordID, Member::VocamoAbility}, {}},
+        {Op::SaveComposition, {Member::WordID}, {Member::strBookID, Member::strDesc}},
+        {Op::DeleteComposition, {}, {Member::strBookID}},
+        {Op::AddNote, {}, {Member::strBookID, Member::strDesc}},
+        {Op::Catalogue, {Member::CategoryID}, {}},
+        {Op::Exercises, {}, {Member::strBookID}},
+        {Op::Compositions, {Member::WordID}, {}},
+        {Op::ChapterQuestions, {}, {Member::strBookID}},
+        {Op::FilterQuestions, {}, {Member::strBookID}},
+        {Op::Articles, {}, {Member::strBookID}},
+        {Op::WritingTopics, {}, {Member::strBookID}},
+        {Op::Answers, {}, {}, true},
+        {Op::SaveSettings, {}, {}, true},
     };
     for (const Requirement &entry : table) {
         if (entry.code == code)
@@ -143,13 +153,13 @@ const Requirement *RequirementOf(int code)
 // The first missing or mistyped member of `object`, empty when all are there.
 QString MissingMember(const TServerOperations::Request &request, const Requirement &requirement, bool needsUser)
 {
-    if (needsUser && !request.hasInteger(QStringLiteral("UserID")))
-        return QStringLiteral("UserID");
-    for (const QString &name : requirement.integers) {
+    if (needsUser && !request.hasInteger(Member::UserID))
+        return Member::UserID;
+    for (const QLatin1String name : requirement.integers) {
         if (!request.hasInteger(name))
             return name;
     }
-    for (const QString &name : requirement.texts) {
+    for (const QLatin1String name : requirement.texts) {
         if (!request.hasText(name))
             return name;
     }
@@ -185,26 +195,26 @@ QList<QPair<int, int>> TServerOperations::firstBooks() const
 QByteArray TServerOperations::handle(const QString &operation, const QByteArray &body)
 {
     if (body.size() > kMaxBody)
-        return errorAnswer(ServerCode::TooLarge, QStringLiteral("the request is larger than 1 MiB"));
+        return errorAnswer(Code::TooLarge, QStringLiteral("the request is larger than 1 MiB"));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return errorAnswer(ServerCode::Malformed, QStringLiteral("the request is not a JSON object"));
+        return errorAnswer(Code::Malformed, QStringLiteral("the request is not a JSON object"));
 
     Request request;
     request.object = document.object();
-    if (!request.hasInteger(QStringLiteral("OperateType")))
-        return errorAnswer(ServerCode::MissingMember, QStringLiteral("OperateType is missing"));
-    request.operateType = request.integer(QStringLiteral("OperateType"));
-    request.userId = request.integer(QStringLiteral("UserID"));
+    if (!request.hasInteger(Member::OperateType))
+        return errorAnswer(Code::MissingMember, QStringLiteral("OperateType is missing"));
+    request.operateType = request.integer(Member::OperateType);
+    request.userId = request.integer(Member::UserID);
 
     QJsonObject answer;
-    if (operation == QLatin1String("KX5QueryVocamo2"))
+    if (operation == QLatin1String(Protocol::QueryOperation))
         answer = dispatchQuery(request);
-    else if (operation == QLatin1String("KX5ConfigVocamo2"))
+    else if (operation == QLatin1String(Protocol::ConfigOperation))
         answer = dispatchConfig(request);
     else
-        answer = Failure(ServerCode::UnknownOperation, QStringLiteral("unknown operation %1").arg(operation));
+        answer = Failure(Code::UnknownOperation, QStringLiteral("unknown operation %1").arg(operation));
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
@@ -212,87 +222,87 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
 {
     const Requirement *requirement = RequirementOf(plain.operateType);
     if (!requirement)
-        return Failure(ServerCode::UnknownOperation, QStringLiteral("unknown operation code %1").arg(plain.operateType));
+        return Failure(Code::UnknownOperation, QStringLiteral("unknown operation code %1").arg(plain.operateType));
 
     Request request = plain;
     if (requirement->batch) {
         // A batch carries the account in its items; all items must name the same one.
-        if (!request.object.value(kParams).isArray())
-            return Failure(ServerCode::MissingMember, QStringLiteral("params is missing"));
+        if (!request.object.value(Member::Params).isArray())
+            return Failure(Code::MissingMember, QStringLiteral("params is missing"));
         const QJsonArray items = request.params();
         for (const QJsonValue &item : items) {
             Request inner{item.toObject(), 0, 0};
-            if (!item.isObject() || !inner.hasInteger(QStringLiteral("UserID")))
-                return Failure(ServerCode::MissingMember, QStringLiteral("a batch item has no UserID"));
-            const int userId = inner.integer(QStringLiteral("UserID"));
+            if (!item.isObject() || !inner.hasInteger(Member::UserID))
+                return Failure(Code::MissingMember, QStringLiteral("a batch item has no UserID"));
+            const int userId = inner.integer(Member::UserID);
             if (request.userId != 0 && userId != request.userId)
-                return Failure(ServerCode::MissingMember, QStringLiteral("batch items name different accounts"));
+                return Failure(Code::MissingMember, QStringLiteral("batch items name different accounts"));
             request.userId = userId;
         }
         if (items.isEmpty())
-            return Answer(ServerCode::Ok);
+            return Answer(Code::Ok);
     } else {
-        const QString missing = MissingMember(request, *requirement, plain.operateType != 22);
+        const QString missing = MissingMember(request, *requirement, plain.operateType != Op::SignIn);
         if (!missing.isEmpty())
-            return Failure(ServerCode::MissingMember, QStringLiteral("%1 is missing or not of its type").arg(missing));
+            return Failure(Code::MissingMember, QStringLiteral("%1 is missing or not of its type").arg(missing));
     }
-    if (plain.operateType != 22 && !m_store.findById(request.userId))
-        return Failure(ServerCode::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
+    if (plain.operateType != Op::SignIn && !m_store.findById(request.userId))
+        return Failure(Code::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
 
     switch (plain.operateType) {
-    case 22: return signIn(request);
-    case 2: return markWords(request, false);
-    case 26: return markWords(request, true);
-    case 28: return dueWords(request);
-    case 24: return statistics(request);
-    case 27: return accountBooks(request);
-    case 6: return categoryBooks(request);
-    case 8:
-    case 7:
-    case 12: return changeBook(request, plain.operateType);
-    case 31:
-    case 36:
-    case 42: return itemState(request, plain.operateType);
-    case 40: return saveComposition(request);
-    case 41: return deleteComposition(request);
-    case 39: return compositions(request);
-    case 23: return addNote(request);
-    case 37: return saveSettings(request);
-    case 34: return answers(request);
-    case 29:
-    case 35: return Answer(ServerCode::Ok, QJsonArray());
-    case 30:
-    case 32:
-    case 38:
-        return Answer(ServerCode::Ok, QJsonObject{{QStringLiteral("Acquainted"), QJsonArray()},
+    case Op::SignIn: return signIn(request);
+    case Op::MarkWord: return markWords(request, false);
+    case Op::MarkWords: return markWords(request, true);
+    case Op::DueWords: return dueWords(request);
+    case Op::Statistics: return statistics(request);
+    case Op::AccountBooks: return accountBooks(request);
+    case Op::CategoryBooks: return categoryBooks(request);
+    case Op::AddBook:
+    case Op::RemoveBook:
+    case Op::SetBookIndex: return changeBook(request, plain.operateType);
+    case Op::ReadingState:
+    case Op::QuestionHardness:
+    case Op::CompositionHardness: return itemState(request, plain.operateType);
+    case Op::SaveComposition: return saveComposition(request);
+    case Op::DeleteComposition: return deleteComposition(request);
+    case Op::Compositions: return compositions(request);
+    case Op::AddNote: return addNote(request);
+    case Op::SaveSettings: return saveSettings(request);
+    case Op::Answers: return answers(request);
+    case Op::Catalogue:
+    case Op::FilterQuestions: return Answer(Code::Ok, QJsonArray());
+    case Op::Articles:
+    case Op::ChapterQuestions:
+    case Op::WritingTopics:
+        return Answer(Code::Ok, QJsonObject{{QStringLiteral("Acquainted"), QJsonArray()},
                                                   {QStringLiteral("Strange"), QJsonArray()}});
-    case 33:
-        return Answer(ServerCode::Ok, QJsonObject{{QStringLiteral("Material"), QJsonArray()},
+    case Op::Exercises:
+        return Answer(Code::Ok, QJsonObject{{QStringLiteral("Material"), QJsonArray()},
                                                   {QStringLiteral("Question"), QJsonArray()},
                                                   {QStringLiteral("Choice"), QJsonArray()},
                                                   {QStringLiteral("QuestionInfo"), QJsonArray()}});
-    default: return Failure(ServerCode::UnknownOperation, QStringLiteral("unknown operation code"));
+    default: return Failure(Code::UnknownOperation, QStringLiteral("unknown operation code"));
     }
 }
 
 QJsonObject TServerOperations::dispatchConfig(const Request &request)
 {
-    if (request.operateType != 1 && request.operateType != 8)
-        return Failure(ServerCode::UnknownOperation, QStringLiteral("unknown field update %1").arg(request.operateType));
-    for (const QString &name : {QStringLiteral("UserID"), QStringLiteral("FieldValue")}) {
+    if (request.operateType != Protocol::FieldOp::Setting && request.operateType != Protocol::FieldOp::AccountField)
+        return Failure(Code::UnknownOperation, QStringLiteral("unknown field update %1").arg(request.operateType));
+    for (const QLatin1String name : {Member::UserID, Member::FieldValue}) {
         if (!request.hasInteger(name))
-            return Failure(ServerCode::MissingMember, QStringLiteral("%1 is missing").arg(name));
+            return Failure(Code::MissingMember, QStringLiteral("%1 is missing").arg(name));
     }
-    if (!request.hasText(QStringLiteral("FieldName")))
-        return Failure(ServerCode::MissingMember, QStringLiteral("FieldName is missing"));
+    if (!request.hasText(Member::FieldName))
+        return Failure(Code::MissingMember, QStringLiteral("FieldName is missing"));
     if (!m_store.findById(request.userId))
-        return Failure(ServerCode::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
-    const QString name = request.text(QStringLiteral("FieldName"));
-    const int value = request.integer(QStringLiteral("FieldValue"));
-    const bool stored = request.operateType == 1 && IsSettingKey(name)
+        return Failure(Code::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
+    const QString name = request.text(Member::FieldName);
+    const int value = request.integer(Member::FieldValue);
+    const bool stored = request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
         ? m_store.setSettings(request.userId, {{name, value}})
         : m_store.setField(request.userId, request.operateType, name, value);
-    return stored ? Answer(ServerCode::Ok) : Failure(ServerCode::StoreFailed, QStringLiteral("not stored"));
+    return stored ? Answer(Code::Ok) : Failure(Code::StoreFailed, QStringLiteral("not stored"));
 }
 
 QJsonObject TServerOperations::userInfo(int userId)
@@ -316,11 +326,11 @@ int TServerOperations::speedOf(int userId)
 QJsonObject TServerOperations::signIn(const Request &request)
 {
     // "account##password": the account never holds "##", the password may.
-    const QString text = request.text(QStringLiteral("strBookID"));
+    const QString text = request.text(Member::strBookID);
     const qsizetype split = text.indexOf(QLatin1String("##"));
     const auto refused = [] {
-        return QJsonObject{{QStringLiteral("code"), ServerCode::SignInRefused},
-                           {QStringLiteral("data"), QJsonObject{{QStringLiteral("errCode"), 4}}}};
+        return QJsonObject{{Member::AnswerCode, Code::SignInRefused},
+                           {Member::Data, QJsonObject{{Member::ErrCode, Protocol::SignInError::Refused}}}};
     };
     if (split <= 0)
         return refused();
@@ -337,10 +347,10 @@ QJsonObject TServerOperations::signIn(const Request &request)
             return refused();
         userId = m_store.addAccount(QString(), login, password, firstBooks());
         if (userId == 0)
-            return Failure(ServerCode::StoreFailed, QStringLiteral("the account could not be created"));
+            return Failure(Code::StoreFailed, QStringLiteral("the account could not be created"));
     }
-    return Answer(ServerCode::Ok, QJsonObject{{QStringLiteral("errCode"), 0},
-                                              {QStringLiteral("UserInfo"), userInfo(userId)}});
+    return Answer(Code::Ok, QJsonObject{{Member::ErrCode, Protocol::SignInError::None},
+                                              {Member::UserInfo, userInfo(userId)}});
 }
 
 QJsonObject TServerOperations::markWords(const Request &request, bool batch)
@@ -352,26 +362,26 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
     } else {
         items.append(request.object);
     }
-    static const Requirement markMembers{2, {"BookID", "WordID", "VocamoAbility", "VocamoCount", "WordCategoryID"}, {}};
+    static const Requirement markMembers{Op::MarkWord, MarkMembers(), {}};
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
         const Request item{object, 0, 0};
         const QString missing = MissingMember(item, markMembers, false);
         if (!missing.isEmpty())
-            return Failure(ServerCode::MissingMember, QStringLiteral("%1 is missing or not of its type").arg(missing));
+            return Failure(Code::MissingMember, QStringLiteral("%1 is missing or not of its type").arg(missing));
         TAccountStore::Mark mark;
-        mark.category = item.integer(QStringLiteral("WordCategoryID"));
-        mark.bookId = item.integer(QStringLiteral("BookID"));
-        mark.wordId = item.integer(QStringLiteral("WordID"));
-        mark.ability = std::max(0, item.integer(QStringLiteral("VocamoAbility")));
+        mark.category = item.integer(Member::WordCategoryID);
+        mark.bookId = item.integer(Member::BookID);
+        mark.wordId = item.integer(Member::WordID);
+        mark.ability = std::max(0, item.integer(Member::VocamoAbility));
         // The program sends the new count (its count + 1).
-        mark.count = std::max(0, item.integer(QStringLiteral("VocamoCount")));
-        mark.round = item.hasInteger(QStringLiteral("VocamoRound")) ? item.integer(QStringLiteral("VocamoRound")) : 0;
+        mark.count = std::max(0, item.integer(Member::VocamoCount));
+        mark.round = item.hasInteger(Member::VocamoRound) ? item.integer(Member::VocamoRound) : 0;
         marks.append(mark);
     }
     if (!m_store.storeMarks(request.userId, marks, nowDayNumber()))
-        return Failure(ServerCode::StoreFailed, QStringLiteral("the marks were not stored"));
-    return Answer(ServerCode::Ok);
+        return Failure(Code::StoreFailed, QStringLiteral("the marks were not stored"));
+    return Answer(Code::Ok);
 }
 
 namespace {
@@ -386,7 +396,7 @@ struct DueWord
 
 QJsonObject TServerOperations::dueWords(const Request &request)
 {
-    const int category = request.integer(QStringLiteral("CategoryID"));
+    const int category = request.integer(Member::CategoryID);
     const double now = nowDayNumber();
     const double period = speedOf(request.userId) / 24.0;
 
@@ -442,19 +452,19 @@ QJsonObject TServerOperations::dueWords(const Request &request)
             break;
         add(entry);
     }
-    return Answer(ServerCode::Ok, data);
+    return Answer(Code::Ok, data);
 }
 
 QJsonObject TServerOperations::statistics(const Request &request)
 {
     const auto account = m_store.findById(request.userId);
-    const QString text = request.text(QStringLiteral("strBookID"));
+    const QString text = request.text(Member::strBookID);
     const QString separator = QStringLiteral("&#@#&");
     const qsizetype split = text.lastIndexOf(separator);
     if (!account || split < 0 || text.mid(split + separator.size()) != account->secret)
-        return Failure(ServerCode::SignInRefused, QStringLiteral("the account secret does not match"));
+        return Failure(Code::SignInRefused, QStringLiteral("the account secret does not match"));
 
-    const int category = request.integer(QStringLiteral("CategoryID"));
+    const int category = request.integer(Member::CategoryID);
     const double now = nowDayNumber();
     const double today = std::floor(now);
     const double period = speedOf(request.userId) / 24.0;
@@ -480,14 +490,14 @@ QJsonObject TServerOperations::statistics(const Request &request)
             }
         }
     }
-    return Answer(ServerCode::Ok, QJsonObject{{QStringLiteral("StatArray"),
+    return Answer(Code::Ok, QJsonObject{{QStringLiteral("StatArray"),
                                                QJsonArray{total, pending, markedToday, newToday, firm}}});
 }
 
 QJsonObject TServerOperations::accountBooks(const Request &request)
 {
     QList<int> categories;
-    for (const QString &part : request.text(QStringLiteral("strBookID")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &part : request.text(Member::strBookID).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int category = part.trimmed().toInt(&ok);
         if (ok)
@@ -501,12 +511,12 @@ QJsonObject TServerOperations::accountBooks(const Request &request)
                                 {QStringLiteral("Category_ID"), chosen.category},
                                 {QStringLiteral("Book_Index"), chosen.bookIndex}});
     }
-    return Answer(ServerCode::Ok, data);
+    return Answer(Code::Ok, data);
 }
 
 QJsonObject TServerOperations::categoryBooks(const Request &request)
 {
-    const int category = request.integer(QStringLiteral("CategoryID"));
+    const int category = request.integer(Member::CategoryID);
     QJsonArray data;
     // The content's word books serve the word list, spelling and dictation tracks.
     if (category == 0 || category == 1 || category == 31 || category == 32) {
@@ -517,18 +527,18 @@ QJsonObject TServerOperations::categoryBooks(const Request &request)
                                     {QStringLiteral("Book_Count"), int(book.words.size())}});
         }
     }
-    return Answer(ServerCode::Ok, data);
+    return Answer(Code::Ok, data);
 }
 
 QJsonObject TServerOperations::changeBook(const Request &request, int code)
 {
-    const int category = BookCategory(request.integer(QStringLiteral("CategoryID")));
+    const int category = BookCategory(request.integer(Member::CategoryID));
     int bookId = 0;
-    if (code == 12) {
-        bookId = request.integer(QStringLiteral("BookID"));
+    if (code == Op::SetBookIndex) {
+        bookId = request.integer(Member::BookID);
     } else {
         // The book is named by its id, or failing that by its name.
-        const QString text = request.text(QStringLiteral("strBookID")).trimmed();
+        const QString text = request.text(Member::strBookID).trimmed();
         bool numeric = false;
         bookId = text.toInt(&numeric);
         if (!numeric) {
@@ -539,73 +549,73 @@ QJsonObject TServerOperations::changeBook(const Request &request, int code)
         }
     }
     if (!m_content.book(bookId))
-        return Failure(ServerCode::NotFound, QStringLiteral("unknown book"));
+        return Failure(Code::NotFound, QStringLiteral("unknown book"));
     bool done = false;
-    if (code == 8)
+    if (code == Op::AddBook)
         done = m_store.addBook(request.userId, category, bookId);
-    else if (code == 7)
+    else if (code == Op::RemoveBook)
         done = m_store.removeBook(request.userId, category, bookId);
     else
-        done = m_store.setBookIndex(request.userId, category, bookId, request.integer(QStringLiteral("BookIndex")));
-    return done ? Answer(ServerCode::Ok) : Failure(ServerCode::NotFound, QStringLiteral("the book is not chosen"));
+        done = m_store.setBookIndex(request.userId, category, bookId, request.integer(Member::BookIndex));
+    return done ? Answer(Code::Ok) : Failure(Code::NotFound, QStringLiteral("the book is not chosen"));
 }
 
 QJsonObject TServerOperations::itemState(const Request &request, int kind)
 {
-    int value = request.integer(QStringLiteral("VocamoAbility"));
-    if (kind != 31)
+    int value = request.integer(Member::VocamoAbility);
+    if (kind != Op::ReadingState)
         value = std::clamp(value, 0, 2);   // hardness is at most 2
-    const int day = request.hasInteger(QStringLiteral("VocamoCount")) ? request.integer(QStringLiteral("VocamoCount")) : 0;
-    if (!m_store.setItemState(request.userId, kind, request.integer(QStringLiteral("WordID")), value, day))
-        return Failure(ServerCode::StoreFailed, QStringLiteral("not stored"));
-    return Answer(ServerCode::Ok);
+    const int day = request.hasInteger(Member::VocamoCount) ? request.integer(Member::VocamoCount) : 0;
+    if (!m_store.setItemState(request.userId, kind, request.integer(Member::WordID), value, day))
+        return Failure(Code::StoreFailed, QStringLiteral("not stored"));
+    return Answer(Code::Ok);
 }
 
 QJsonObject TServerOperations::addNote(const Request &request)
 {
-    if (!m_store.addNote(request.userId, request.text(QStringLiteral("strBookID")), request.text(QStringLiteral("strDesc"))))
-        return Failure(ServerCode::StoreFailed, QStringLiteral("not stored"));
-    return Answer(ServerCode::Ok, QJsonObject{{QStringLiteral("Success"), 0}});
+    if (!m_store.addNote(request.userId, request.text(Member::strBookID), request.text(Member::strDesc)))
+        return Failure(Code::StoreFailed, QStringLiteral("not stored"));
+    return Answer(Code::Ok, QJsonObject{{QStringLiteral("Success"), 0}});
 }
 
 QJsonObject TServerOperations::saveComposition(const Request &request)
 {
-    const QByteArray hex = request.text(QStringLiteral("strBookID")).toLatin1();
+    const QByteArray hex = request.text(Member::strBookID).toLatin1();
     const bool isHex = hex.size() % 2 == 0
         && std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (!isHex)
-        return Failure(ServerCode::MissingMember, QStringLiteral("strBookID is not hexadecimal text"));
-    if (!m_store.saveComposition(request.userId, request.integer(QStringLiteral("WordID")),
-                                 request.text(QStringLiteral("strDesc")), QByteArray::fromHex(hex), nowDayNumber()))
-        return Failure(ServerCode::StoreFailed, QStringLiteral("not stored"));
-    return Answer(ServerCode::Ok);
+        return Failure(Code::MissingMember, QStringLiteral("strBookID is not hexadecimal text"));
+    if (!m_store.saveComposition(request.userId, request.integer(Member::WordID),
+                                 request.text(Member::strDesc), QByteArray::fromHex(hex), nowDayNumber()))
+        return Failure(Code::StoreFailed, QStringLiteral("not stored"));
+    return Answer(Code::Ok);
 }
 
 QJsonObject TServerOperations::deleteComposition(const Request &request)
 {
-    if (!m_store.deleteComposition(request.userId, request.text(QStringLiteral("strBookID"))))
-        return Failure(ServerCode::StoreFailed, QStringLiteral("not deleted"));
-    return Answer(ServerCode::Ok);
+    if (!m_store.deleteComposition(request.userId, request.text(Member::strBookID)))
+        return Failure(Code::StoreFailed, QStringLiteral("not deleted"));
+    return Answer(Code::Ok);
 }
 
 QJsonObject TServerOperations::compositions(const Request &request)
 {
     QJsonArray data;
     int sequence = 0;
-    for (const auto &entry : m_store.compositions(request.userId, request.integer(QStringLiteral("WordID")))) {
+    for (const auto &entry : m_store.compositions(request.userId, request.integer(Member::WordID))) {
         // The content is rich text, so normally plain ASCII; other bytes go back as hexadecimal text.
         const QString text = QString::fromUtf8(entry.content);
         const QString content = text.toUtf8() == entry.content ? text : QString::fromLatin1(entry.content.toHex());
         data.append(QJsonObject{{QStringLiteral("ID"), entry.id},
                                 {QStringLiteral("ArticleID"), entry.articleId},
-                                {QStringLiteral("UserID"), entry.userId},
+                                {Member::UserID, entry.userId},
                                 {QStringLiteral("Type"), 0},
                                 {QStringLiteral("Sequence"), ++sequence},
                                 {QStringLiteral("WriteDate"), timeValue(entry.writeDate)},
                                 {QStringLiteral("Hashcode"), entry.hash},
                                 {QStringLiteral("WriteContent"), content}});
     }
-    return Answer(ServerCode::Ok, data);
+    return Answer(Code::Ok, data);
 }
 
 QJsonObject TServerOperations::saveSettings(const Request &request)
@@ -613,22 +623,22 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
     QList<QPair<QString, int>> values;
     for (const QJsonValue &item : request.params()) {
         const Request entry{item.toObject(), 0, 0};
-        if (!entry.hasText(QStringLiteral("strBookID")) || !entry.hasInteger(QStringLiteral("VocamoAbility")))
-            return Failure(ServerCode::MissingMember, QStringLiteral("a setting needs strBookID and VocamoAbility"));
-        const QString key = entry.text(QStringLiteral("strBookID"));
+        if (!entry.hasText(Member::strBookID) || !entry.hasInteger(Member::VocamoAbility))
+            return Failure(Code::MissingMember, QStringLiteral("a setting needs strBookID and VocamoAbility"));
+        const QString key = entry.text(Member::strBookID);
         if (!IsSettingKey(key))
-            return Failure(ServerCode::NotFound, QStringLiteral("unknown setting %1").arg(key));
-        values.append({key, entry.integer(QStringLiteral("VocamoAbility"))});
+            return Failure(Code::NotFound, QStringLiteral("unknown setting %1").arg(key));
+        values.append({key, entry.integer(Member::VocamoAbility)});
     }
     if (!m_store.setSettings(request.userId, values))
-        return Failure(ServerCode::StoreFailed, QStringLiteral("not stored"));
-    return Answer(ServerCode::Ok);
+        return Failure(Code::StoreFailed, QStringLiteral("not stored"));
+    return Answer(Code::Ok);
 }
 
 QJsonObject TServerOperations::answers(const Request &request)
 {
     const QByteArray json = QJsonDocument(request.params()).toJson(QJsonDocument::Compact);
     if (!m_store.addAnswers(request.userId, json))
-        return Failure(ServerCode::StoreFailed, QStringLiteral("not stored"));
-    return Answer(ServerCode::Ok);
+        return Failure(Code::StoreFailed, QStringLiteral("not stored"));
+    return Answer(Code::Ok);
 }

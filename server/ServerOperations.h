@@ -4,26 +4,14 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "sync/protocol/Protocol.h"
+
 class TAccountStore;
 struct TServerContent;
 
-// Answer codes of the server ("code" of every answer).
-namespace ServerCode {
-enum : int {
-    Ok = 0,
-    Malformed = 1,
-    MissingMember = 2,
-    UnknownOperation = 3,
-    SignInRefused = 4,
-    UnknownUser = 5,
-    NotFound = 6,
-    TooLarge = 7,
-    StoreFailed = 8,
-};
-}
-
-// The operations behind "/linkkk/KX5QueryVocamo2" and "/linkkk/KX5ConfigVocamo2": one JSON
-// request in, one JSON answer out. Holds no state of its own besides references.
+// The operations behind Protocol::QueryOperation and Protocol::ConfigOperation: one JSON
+// request in, one JSON answer out (answer codes: Protocol::Code). Holds no state of its own
+// besides references.
 class TServerOperations
 {
 public:

@@ -39,7 +39,7 @@ bool SqliteDatabase::open(const QString &path)
         m_lastError = QStringLiteral("database file not found: %1").arg(path);
         return false;
     }
-    return openWithFlags(path, SQLITE_OPEN_READWRITE);
+    return openWithFlags(path, SQLITE_OPEN_READWRITE, Journal::Store);
 }
 
 // A connection is used by one thread at a time (the program's data side runs on the main
@@ -52,10 +52,26 @@ bool SqliteDatabase::create(const QString &path)
         m_lastError = QStringLiteral("file already exists: %1").arg(path);
         return false;
     }
-    return openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    return openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Journal::Store);
 }
 
-bool SqliteDatabase::openWithFlags(const QString &path, int flags)
+bool SqliteDatabase::openOrCreate(const QString &path)
+{
+    close();
+    return openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Journal::AsItIs);
+}
+
+bool SqliteDatabase::openReadOnly(const QString &path)
+{
+    close();
+    if (!QFileInfo(path).isFile()) {
+        m_lastError = QStringLiteral("database file not found: %1").arg(path);
+        return false;
+    }
+    return openWithFlags(path, SQLITE_OPEN_READONLY, Journal::AsItIs);
+}
+
+bool SqliteDatabase::openWithFlags(const QString &path, int flags, Journal journal)
 {
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
@@ -66,7 +82,7 @@ bool SqliteDatabase::openWithFlags(const QString &path, int flags)
         close();
         return false;
     }
-    if (sqlite3_db_readonly(m_db, "main") == 1) {
+    if (journal == Journal::Store && sqlite3_db_readonly(m_db, "main") == 1) {
         m_lastError = QStringLiteral("database file is read-only: %1").arg(path);
         close();
         return false;
@@ -84,7 +100,8 @@ bool SqliteDatabase::openWithFlags(const QString &path, int flags)
     // a rollback journal, which keeps a marked word's commit off the critical path of a key
     // press; with synchronous left at FULL every committed transaction is still durable.
     // A file system without WAL support keeps its rollback journal.
-    sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (journal == Journal::Store)
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     m_path = path;
     m_lastError.clear();
     return true;
@@ -199,6 +216,35 @@ bool SqliteDatabase::rollback()
 qint64 SqliteDatabase::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int SqliteDatabase::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+SqliteStatement SqliteDatabase::prepare(const QString &sql)
+{
+    return prepare(sql.toUtf8().constData());
+}
+
+SqliteStatement SqliteDatabase::prepare(const char *utf8Sql)
+{
+    if (!m_db) {
+        m_lastError = QStringLiteral("database not open");
+        return {};
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8Sql, -1, &statement, nullptr) != SQLITE_OK) {
+        takeErrorFromHandle("prepare");
+        sqlite3_finalize(statement);
+        return {};
+    }
+    if (!statement) {
+        m_lastError = QStringLiteral("empty statement");
+        return {};
+    }
+    return SqliteStatement(*this, statement);
 }
 
 void SqliteDatabase::attach(SqliteDataset *dataset)

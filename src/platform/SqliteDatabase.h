@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SqliteStatement.h"
+
 #include <QString>
 
 #include <vector>
@@ -7,8 +9,10 @@
 struct sqlite3;
 class SqliteDataset;
 
-// One read-write connection to an existing SQLite database file. Failures are results
-// (false) with lastError() describing them; nothing throws.
+// One connection to an SQLite database file: the program's store (open, create), and the
+// other files of the data side (the reference server's, the store builder's, the tests':
+// openOrCreate, openReadOnly), which run bound statements (prepare, SqliteStatement).
+// Failures are results (false) with lastError() describing them; nothing throws.
 //
 // Every SqliteDataset bound to the connection registers itself here. Before any statement
 // that may write (exec, begin, a dataset's post), datasets still reading lazily from an
@@ -33,6 +37,12 @@ public:
     bool open(const QString &path);
     // Creates a new, empty database file and opens it; fails when `path` already exists.
     bool create(const QString &path);
+    // Opens `path` read-write, creating it when missing. Unlike open and create it leaves
+    // the journal and synchronous settings as SQLite has them for the caller to choose,
+    // and does not refuse a file it can only read (writes fail then).
+    bool openOrCreate(const QString &path);
+    // Opens an existing database file that is never written.
+    bool openReadOnly(const QString &path);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -43,6 +53,10 @@ public:
     bool exec(const QString &sql);
     // Runs a script of any number of statements (schema files); stops at the first error.
     bool execScript(const QString &sql);
+    // One statement with "?" parameters, to bind and run or step; an invalid statement
+    // (with lastError set) when it does not prepare or the connection is closed.
+    SqliteStatement prepare(const QString &sql);
+    SqliteStatement prepare(const char *utf8Sql);
 
     // Transactions nest: the outermost begin starts a transaction, inner ones set
     // savepoints. rollback undoes everything since the matching begin.
@@ -53,6 +67,8 @@ public:
 
     QString lastError() const { return m_lastError; }
     qint64 lastInsertRowId() const;
+    // Rows changed by the last insert, update or delete.
+    int changes() const;
     sqlite3 *handle() const { return m_db; }
 
     // Used by SqliteDataset.
@@ -63,7 +79,8 @@ public:
     void takeErrorFromHandle(const char *context);
 
 private:
-    bool openWithFlags(const QString &path, int flags);
+    enum class Journal { Store, AsItIs };
+    bool openWithFlags(const QString &path, int flags, Journal journal);
     bool runOne(const QString &sql);
 
     sqlite3 *m_db = nullptr;

@@ -257,6 +257,11 @@ int TDataCenter::AccountSpeed() const
     return std::max(1, TConfig::AccountInt(UserInfo, QLatin1String("User_Speed"), 12));
 }
 
+TAbilitySettings TDataCenter::AbilitySettings() const
+{
+    return TAbilitySettings::From(Config, AccountSpeed());
+}
+
 int TDataCenter::CategoryOfTrack(int track)
 {
     switch (track) {

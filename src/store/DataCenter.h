@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/AbilityRule.h"
 #include "store/Config.h"
 #include "store/NamedList.h"
 
@@ -77,6 +78,9 @@ public:
     QString AccountName() const;
     // User_Speed of the account record: 12 when missing, at least 1.
     int AccountSpeed() const;
+    // The memorisation rule's settings: Config's values with AccountSpeed(), read anew
+    // each time.
+    TAbilitySettings AbilitySettings() const;
 
     // The due-word category of a study track: 0 and 1 -> 0, 2 -> 31, 3 -> 32.
     static int CategoryOfTrack(int track);

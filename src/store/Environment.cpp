@@ -5,6 +5,23 @@
 
 #include <QSettings>
 
+namespace {
+
+// The spelling under which names holds name without regard to letter case: name itself
+// when present as it is, else the first that differs only in case, else name.
+QString storedSpelling(const QStringList &names, const QString &name)
+{
+    if (names.contains(name))
+        return name;
+    for (const QString &stored : names) {
+        if (stored.compare(name, Qt::CaseInsensitive) == 0)
+            return stored;
+    }
+    return name;
+}
+
+} // namespace
+
 TIni::TIni(const QString &fileName)
     : FileName(fileName)
 {
@@ -24,11 +41,23 @@ QSettings &TIni::settings()
     return *m_settings;
 }
 
+// QSettings matches names exactly; a settings file's sections and keys are found without
+// regard to letter case, so each name is taken in the spelling the file already has.
+void TIni::beginSection(QSettings &ini)
+{
+    ini.beginGroup(storedSpelling(ini.childGroups(), Section));
+}
+
+QString TIni::storedKey(QSettings &ini, const QString &key)
+{
+    return storedSpelling(ini.childKeys(), key);
+}
+
 QString TIni::ReadText(const QString &key)
 {
     QSettings &ini = settings();
-    ini.beginGroup(Section);
-    const QVariant value = ini.value(key);
+    beginSection(ini);
+    const QVariant value = ini.value(storedKey(ini, key));
     ini.endGroup();
     if (!value.isValid())
         return Default;
@@ -41,8 +70,8 @@ QString TIni::ReadText(const QString &key)
 void TIni::WriteText(const QString &key, const QString &value)
 {
     QSettings &ini = settings();
-    ini.beginGroup(Section);
-    ini.setValue(key, value);
+    beginSection(ini);
+    ini.setValue(storedKey(ini, key), value);
     ini.endGroup();
     ini.sync();
 }

@@ -15,16 +15,12 @@
 
 namespace {
 
-// The settings when no data centre exists (a word examined on its own): the account
-// defaults, as after signing in to an account without settings.
-const TConfig &fallbackConfig()
+// The memorisation rule's settings: the data centre's, or without one (a word examined on
+// its own) the defaults of an account without settings.
+TAbilitySettings abilitySettings()
 {
-    static const TConfig config = [] {
-        TConfig c;
-        c.ApplyAccount(QJsonObject());
-        return c;
-    }();
-    return config;
+    const TDataCenter *centre = DataCenter();
+    return centre ? centre->AbilitySettings() : TAbilitySettings{};
 }
 
 QString sql(const char *format, int a)
@@ -128,41 +124,19 @@ int TWord::NextAbility(int mark) const
 
 int TWord::NextAbility(int mark, double now) const
 {
+    return NextAbility(mark, abilitySettings(), now);
+}
+
+int TWord::NextAbility(int mark, const TAbilitySettings &settings, double now) const
+{
     if (!Book)
         return 1;
-    const TDataCenter *centre = DataCenter();
-    const TConfig &config = centre ? centre->Config : fallbackConfig();
-    const int speed = centre ? centre->AccountSpeed() : 12;
+    return ::NextAbility(AbilityState(), mark, settings, now);
+}
 
-    if (mark == 0)
-        mark = config.InitialState;
-
-    // One period is `speed` hours; a word reviewed within its ability keeps it, and each
-    // period of lateness beyond it costs one.
-    const double period = std::max(1, speed) * 0.04167;
-    const double elapsed = std::trunc((now - StudyTime) / period);
-    const double over = std::max(0.0, elapsed - Ability);
-    double ability = std::max(0.0, Ability - over);
-
-    switch (mark) {
-    case 0:
-    case 1:
-        ability += config.FirstValue;
-        break;
-    case 2:
-        ability += config.SecondValue;
-        break;
-    case 11:
-        ability += config.Addition;
-        break;
-    default:
-        ability = 1;
-        break;
-    }
-    if (StudyCount == 0 && (CategoryId == 31 || CategoryId == 32) && mark == 1)
-        ability = config.Addition;
-
-    return static_cast<int>(std::clamp(ability, 1.0, 2147483647.0));
+TAbilityState TWord::AbilityState() const
+{
+    return TAbilityState{Ability, StudyTime, StudyCount, CategoryId};
 }
 
 bool TWord::Commit()
@@ -174,12 +148,10 @@ bool TWord::Commit(double now)
 {
     if (!Book)
         return false;
-    if (Mark == 0) {
-        const TDataCenter *centre = DataCenter();
-        const TConfig &config = centre ? centre->Config : fallbackConfig();
-        Mark = static_cast<quint8>(config.InitialState);
-    }
-    Ability = NextAbility(Mark, now);
+    const TAbilitySettings settings = abilitySettings();
+    if (Mark == 0)
+        Mark = static_cast<quint8>(settings.InitialState);
+    Ability = NextAbility(Mark, settings, now);
 
     bool deleted = false;
     if (Channel) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/AbilityRule.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -35,10 +37,15 @@ public:
     static std::unique_ptr<TWord> LoadWord(SqliteDataset &dataset, const Columns &columns,
                                            bool done, TUserBook *book, TAdoChannel *channel);
 
-    // The memorisation rule: the ability the word gets for mark at time now (a day
-    // number). With no now given, the current local time.
+    // The memorisation rule (::NextAbility in AbilityRule.h) for this word: the ability it
+    // gets for mark at time now (a day number), 1 for a word without a book. Without
+    // settings, the data centre's (the defaults without one); with no now given, the
+    // current local time.
     int NextAbility(int mark) const;
     int NextAbility(int mark, double now) const;
+    int NextAbility(int mark, const TAbilitySettings &settings, double now) const;
+    // Ability, StudyTime, StudyCount and CategoryId, as the rule reads them.
+    TAbilityState AbilityState() const;
 
     // Marks the word: the new ability from Mark (InitialState when 0), the due row
     // deleted in its own transaction, the update handed to the data centre's

@@ -17,18 +17,30 @@ namespace {
 
 constexpr int FirstDay = 40544; // 1 January 2011
 
-TAnswer ask(int code, const char *key = nullptr, const QString &text = {})
+namespace Op = Protocol::Op;
+
+int userId()
 {
     const TDataCenter *centre = DataCenter();
-    QJsonObject envelope = BuildRequest(code, 0, centre ? centre->CurrentUserId() : 0, 0, 0, 0, 0, 0);
-    if (key)
-        envelope.insert(QLatin1String(key), text);
-    return PostRequest(QLatin1String(QueryOperation), envelope);
+    return centre ? centre->CurrentUserId() : 0;
 }
+
+TAnswer ask(const Protocol::TRequest &request)
+{
+    return PostRequest(QLatin1String(Protocol::QueryOperation), request.ToJson());
+}
+
+// The request for a chapter's material: the chapter in "strBookID".
+TAnswer askChapter(int code, const QString &chapter)
+{
+    return ask({.OperateType = code, .UserId = userId(), .Text = chapter});
+}
+
+bool succeeded(const TAnswer &answer) { return AnswerCode(answer) == Protocol::Code::Ok; }
 
 QJsonValue data(const TAnswer &answer)
 {
-    return answer->value(QLatin1String("data"));
+    return answer->value(Protocol::Member::Data);
 }
 
 QJsonArray member(const TAnswer &answer, const char *key)
@@ -135,11 +147,9 @@ void fillTree(TCatalogueTree &tree, TBookInfo &node)
 
 bool LoadCatalogue(TCatalogueTree &tree, TBookInfo &root, int kind)
 {
-    const TDataCenter *centre = DataCenter();
-    QJsonObject envelope = BuildRequest(29, kind, centre ? centre->CurrentUserId() : 0, 0, 0, 0, 0, 0,
-                                        QStringLiteral("0000"));
-    const TAnswer answer = PostRequest(QLatin1String(QueryOperation), envelope);
-    if (AnswerCode(answer) != 0)
+    const TAnswer answer = ask(
+        {.OperateType = Op::Catalogue, .CategoryId = kind, .UserId = userId(), .Text = QStringLiteral("0000")});
+    if (!succeeded(answer))
         return false;
 
     std::vector<std::unique_ptr<TBookInfo>> entries;
@@ -184,8 +194,8 @@ bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPap
     TAdoChannel *store = channel();
     if (!store)
         return false;
-    const TAnswer answer = ask(33, "strBookID", chapterText);
-    const bool ok = AnswerCode(answer) == 0;
+    const TAnswer answer = askChapter(Op::Exercises, chapterText);
+    const bool ok = succeeded(answer);
     return inTransaction(*store, [&] {
         if (!store->Execute(QStringLiteral("delete from Question"))
             || !store->Execute(QStringLiteral("delete from Choice"))
@@ -240,10 +250,8 @@ bool DownloadCompositions(int articleId)
     TAdoChannel *store = channel();
     if (!store)
         return false;
-    const TDataCenter *centre = DataCenter();
-    QJsonObject envelope = BuildRequest(39, 0, centre->CurrentUserId(), 0, articleId, 0, 0, 0);
-    const TAnswer answer = PostRequest(QLatin1String(QueryOperation), envelope);
-    const bool ok = AnswerCode(answer) == 0;
+    const TAnswer answer = ask({.OperateType = Op::Compositions, .UserId = userId(), .WordId = articleId});
+    const bool ok = succeeded(answer);
     return inTransaction(*store, [&] {
         if (!store->Execute(QStringLiteral("delete from Composition")))
             return false;
@@ -269,29 +277,33 @@ bool DownloadCompositions(int articleId)
 
 std::vector<TQuestionEntry> ListChapterQuestions(const QString &chapterId)
 {
-    const TAnswer answer = ask(32, "strBookID", chapterId);
-    if (AnswerCode(answer) != 0)
+    const TAnswer answer = askChapter(Op::ChapterQuestions, chapterId);
+    if (!succeeded(answer))
         return {};
     return questionsFrom(member(answer, "Acquainted"), member(answer, "Strange"));
 }
 
 std::vector<TQuestionEntry> FilterQuestions(const TQuestionFilter &filter, const QString &text)
 {
-    const TDataCenter *centre = DataCenter();
-    QJsonObject envelope = BuildRequest(35, filter.CategoryId, centre ? centre->CurrentUserId() : 0,
-                                        filter.BookId, filter.WordId, filter.Ability, filter.Count,
-                                        filter.Round, filter.ChapterId + QStringLiteral("@@@") + text);
-    const TAnswer answer = PostRequest(QLatin1String(QueryOperation), envelope);
-    if (AnswerCode(answer) != 0)
+    const TAnswer answer = ask({.OperateType = Op::FilterQuestions,
+                                .CategoryId = filter.CategoryId,
+                                .UserId = userId(),
+                                .BookId = filter.BookId,
+                                .WordId = filter.WordId,
+                                .Ability = filter.Ability,
+                                .Count = filter.Count,
+                                .Round = filter.Round,
+                                .Text = filter.ChapterId + QStringLiteral("@@@") + text});
+    if (!succeeded(answer))
         return {};
     return questionsFrom(data(answer).toArray(), {});
 }
 
 std::vector<TArticle> ListArticles(const QString &chapterId)
 {
-    const TAnswer answer = ask(30, "strBookID", chapterId);
+    const TAnswer answer = askChapter(Op::Articles, chapterId);
     std::vector<TArticle> articles;
-    if (AnswerCode(answer) != 0)
+    if (!succeeded(answer))
         return articles;
     for (const char *part : {"Acquainted", "Strange"}) {
         const bool acquainted = part[0] == 'A';
@@ -312,9 +324,9 @@ std::vector<TArticle> ListArticles(const QString &chapterId)
 
 std::vector<TArticle> ListWritingTopics(const QString &chapterId)
 {
-    const TAnswer answer = ask(38, "strBookID", chapterId);
+    const TAnswer answer = askChapter(Op::WritingTopics, chapterId);
     std::vector<TArticle> topics;
-    if (AnswerCode(answer) != 0)
+    if (!succeeded(answer))
         return topics;
     for (const char *part : {"Acquainted", "Strange"}) {
         const bool acquainted = part[0] == 'A';

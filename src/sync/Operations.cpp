@@ -15,7 +15,10 @@
 
 namespace {
 
-QString query() { return QLatin1String(QueryOperation); }
+using Protocol::TRequest;
+namespace Op = Protocol::Op;
+
+QString query() { return QLatin1String(Protocol::QueryOperation); }
 
 int userId()
 {
@@ -24,34 +27,29 @@ int userId()
 }
 
 // The request with only the operation code and the account filled in.
-QJsonObject request(int code)
+TRequest request(int code)
 {
-    return BuildRequest(code, 0, userId(), 0, 0, 0, 0, 0);
+    return TRequest{.OperateType = code, .UserId = userId()};
 }
 
-void set(QJsonObject &object, const char *key, qint64 value)
+TAnswer ask(const TRequest &request)
 {
-    object.insert(QLatin1String(key), value);
+    return PostRequest(query(), request.ToJson());
 }
 
-void set(QJsonObject &object, const char *key, const QString &value)
+void send(const TRequest &request)
 {
-    object.insert(QLatin1String(key), value);
+    PostInBackground(query(), request.ToJson());
 }
 
-TAnswer ask(const QJsonObject &envelope)
-{
-    return PostRequest(query(), envelope);
-}
-
-bool succeeded(const TAnswer &answer) { return AnswerCode(answer) == 0; }
+bool succeeded(const TAnswer &answer) { return AnswerCode(answer) == Protocol::Code::Ok; }
 
 std::vector<TKX5Book> readBooks(const TAnswer &answer, bool withCount)
 {
     std::vector<TKX5Book> books;
     if (!succeeded(answer))
         return books;
-    for (const QJsonValue &item : answer->value(QLatin1String("data")).toArray()) {
+    for (const QJsonValue &item : answer->value(Protocol::Member::Data).toArray()) {
         const QJsonObject book = item.toObject();
         TKX5Book entry;
         entry.BookId = JsonInt(book, "Book_ID");
@@ -99,12 +97,16 @@ void SendPageMarks(TPageWords &page)
         deletes << QString::asprintf(Statements::DeleteDueWord, word->CategoryId, word->BookId,
                                      word->WordId);
         const int ability = word->NextAbility(word->Mark);
-        QJsonObject item = BuildRequest(26, 0, centre->CurrentUserId(), word->BookId, word->WordId,
-                                        ability, word->StudyCount + 1, 0);
-        set(item, "WordCategoryID", word->CategoryId);
-        params.append(item);
+        const TRequest item{.OperateType = Op::MarkWords,
+                            .UserId = centre->CurrentUserId(),
+                            .BookId = word->BookId,
+                            .WordId = word->WordId,
+                            .Ability = ability,
+                            .Count = word->StudyCount + 1,
+                            .WordCategoryId = word->CategoryId};
+        params.append(item.ToJson());
     }
-    PostInBackground(query(), BatchEnvelope(26, params));
+    PostInBackground(query(), Protocol::BatchEnvelope(Op::MarkWords, params));
     if (centre->Channel)
         centre->Channel->ExecuteListInTransaction(deletes);
 }
@@ -117,15 +119,15 @@ bool DownloadDueWords()
     TAdoChannel &channel = *centre->Channel;
     channel.ExecuteInTransaction(QLatin1String(Statements::DeleteDueWords));
     centre->DueCount = 0;
-    QJsonObject envelope = request(28);
-    set(envelope, "CategoryID", centre->StudyCategory());
-    const TAnswer answer = ask(envelope);
+    TRequest due = request(Op::DueWords);
+    due.CategoryId = centre->StudyCategory();
+    const TAnswer answer = ask(due);
     if (!succeeded(answer))
         return false;
     SqliteDataset *rows = channel.Query(QLatin1String(Statements::DueWords));
     if (!rows)
         return false;
-    const QJsonArray items = answer->value(QLatin1String("data")).toArray();
+    const QJsonArray items = answer->value(Protocol::Member::Data).toArray();
     SqliteDatabase &database = channel.database();
     if (!database.begin())
         return false;
@@ -168,15 +170,15 @@ bool QueryStatistics(std::array<int, 5> &figures)
     TDataCenter *centre = DataCenter();
     if (!centre)
         return false;
-    QJsonObject envelope = request(24);
-    set(envelope, "CategoryID", centre->StudyCategory());
-    set(envelope, "strBookID", JsonText(centre->UserInfo, "User_Phone") + QStringLiteral("&#@#&")
-                                   + JsonText(centre->UserInfo, "User_PassWord"));
-    const TAnswer answer = ask(envelope);
+    TRequest statistics = request(Op::Statistics);
+    statistics.CategoryId = centre->StudyCategory();
+    statistics.Text = JsonText(centre->UserInfo, "User_Phone") + QStringLiteral("&#@#&")
+                      + JsonText(centre->UserInfo, "User_PassWord");
+    const TAnswer answer = ask(statistics);
     if (!succeeded(answer))
         return false;
     const QJsonArray stats =
-        answer->value(QLatin1String("data")).toObject().value(QLatin1String("StatArray")).toArray();
+        answer->value(Protocol::Member::Data).toObject().value(QLatin1String("StatArray")).toArray();
     if (stats.size() < 5)
         return false;
     for (int i = 0; i < 5; ++i)
@@ -186,103 +188,103 @@ bool QueryStatistics(std::array<int, 5> &figures)
 
 std::vector<TKX5Book> ListAccountBooks()
 {
-    QJsonObject envelope = request(27);
-    set(envelope, "strBookID", QStringLiteral("1,5,31,32"));
-    return readBooks(ask(envelope), false);
+    TRequest books = request(Op::AccountBooks);
+    books.Text = QStringLiteral("1,5,31,32");
+    return readBooks(ask(books), false);
 }
 
 std::vector<TKX5Book> ListCategoryBooks(int categoryId)
 {
-    QJsonObject envelope = request(6);
-    set(envelope, "CategoryID", categoryId);
-    return readBooks(ask(envelope), true);
+    TRequest books = request(Op::CategoryBooks);
+    books.CategoryId = categoryId;
+    return readBooks(ask(books), true);
 }
 
 static bool changeAccountBook(int code, int categoryId, const QString &text)
 {
-    QJsonObject envelope = request(code);
-    set(envelope, "CategoryID", categoryId);
-    set(envelope, "strBookID", text);
-    return succeeded(ask(envelope));
+    TRequest change = request(code);
+    change.CategoryId = categoryId;
+    change.Text = text;
+    return succeeded(ask(change));
 }
 
 bool AddAccountBook(int categoryId, const QString &text)
 {
-    return changeAccountBook(8, categoryId, text);
+    return changeAccountBook(Op::AddBook, categoryId, text);
 }
 
 bool RemoveAccountBook(int categoryId, const QString &text)
 {
-    return changeAccountBook(7, categoryId, text);
+    return changeAccountBook(Op::RemoveBook, categoryId, text);
 }
 
 void SetBookIndex(int categoryId, int bookId, int index)
 {
-    QJsonObject envelope = request(12);
-    set(envelope, "CategoryID", categoryId);
-    set(envelope, "BookID", bookId);
-    set(envelope, "BookIndex", index);
-    PostInBackground(query(), envelope);
+    TRequest position = request(Op::SetBookIndex);
+    position.CategoryId = categoryId;
+    position.BookId = bookId;
+    position.BookIndex = index;
+    send(position);
 }
 
 static void sendDayValue(int code, int itemId, int value, int day)
 {
-    QJsonObject envelope = request(code);
-    set(envelope, "WordID", itemId);
-    set(envelope, "VocamoAbility", value);
-    set(envelope, "VocamoCount", day);
-    PostInBackground(query(), envelope);
+    TRequest state = request(code);
+    state.WordId = itemId;
+    state.Ability = value;
+    state.Count = day;
+    send(state);
 }
 
 void SendReadingState(int itemId, int value, int day)
 {
-    sendDayValue(31, itemId, value, day);
+    sendDayValue(Op::ReadingState, itemId, value, day);
 }
 
 void SendQuestionHardness(int questionId, int hardness, int day)
 {
-    sendDayValue(36, questionId, std::min(hardness, 2), day);
+    sendDayValue(Op::QuestionHardness, questionId, std::min(hardness, 2), day);
 }
 
 void SaveComposition(int articleId, const QByteArray &content, const QString &hash)
 {
-    QJsonObject envelope = request(40);
-    set(envelope, "WordID", articleId);
-    set(envelope, "strBookID", StreamToHex(content));
-    set(envelope, "strDesc", hash);
-    PostInBackground(query(), envelope);
+    TRequest save = request(Op::SaveComposition);
+    save.WordId = articleId;
+    save.Text = StreamToHex(content);
+    save.Text2 = hash;
+    send(save);
 }
 
 void DeleteComposition(const QString &hash)
 {
-    QJsonObject envelope = request(41);
-    set(envelope, "strBookID", hash);
-    PostInBackground(query(), envelope);
+    TRequest remove = request(Op::DeleteComposition);
+    remove.Text = hash;
+    send(remove);
 }
 
 void SendCompositionHardness(int articleId, int hardness)
 {
-    QJsonObject envelope = request(42);
-    set(envelope, "WordID", articleId);
-    set(envelope, "VocamoAbility", std::min(hardness, 2));
-    PostInBackground(query(), envelope);
+    TRequest hardnessRequest = request(Op::CompositionHardness);
+    hardnessRequest.WordId = articleId;
+    hardnessRequest.Ability = std::min(hardness, 2);
+    send(hardnessRequest);
 }
 
 bool AddNote(const QString &title, const QString &text)
 {
-    QJsonObject envelope = request(23);
-    set(envelope, "strBookID", withoutQuotes(title));
-    set(envelope, "strDesc", withoutQuotes(text).replace(QStringLiteral("\r\n"), QStringLiteral("<br>")));
-    const TAnswer answer = ask(envelope);
+    TRequest note = request(Op::AddNote);
+    note.Text = withoutQuotes(title);
+    note.Text2 = withoutQuotes(text).replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    const TAnswer answer = ask(note);
     if (!answer)
         return false;
-    const QJsonObject data = answer->value(QLatin1String("data")).toObject();
+    const QJsonObject data = answer->value(Protocol::Member::Data).toObject();
     return data.contains(QLatin1String("Success")) && JsonInt(data, "Success", -1) == 0;
 }
 
 void SendAnswers(const QJsonArray &answers)
 {
-    PostInBackground(query(), BatchEnvelope(34, answers));
+    PostInBackground(query(), Protocol::BatchEnvelope(Op::Answers, answers));
 }
 
 std::vector<std::pair<QString, int>> SettingsEntries()
@@ -327,22 +329,25 @@ void SaveSettings()
         return;
     QJsonArray params;
     for (const auto &[key, value] : SettingsEntries()) {
-        QJsonObject item = BuildRequest(37, 0, centre->CurrentUserId(), 0, 0, value, 0, 0, key);
-        params.append(item);
+        const TRequest item{.OperateType = Op::SaveSettings,
+                            .UserId = centre->CurrentUserId(),
+                            .Ability = value,
+                            .Text = key};
+        params.append(item.ToJson());
         // The memorisation rule reads User_Speed from the record each time it runs.
         centre->UserInfo.insert(key, qint64(value));
     }
-    PostInBackground(query(), BatchEnvelope(37, params));
+    PostInBackground(query(), Protocol::BatchEnvelope(Op::SaveSettings, params));
 }
 
 void SetAccountField(int code, const QString &fieldName, int value)
 {
     QJsonObject envelope;
-    set(envelope, "OperateType", code);
-    set(envelope, "UserID", userId());
-    set(envelope, "FieldValue", value);
-    set(envelope, "FieldName", fieldName);
-    PostInBackground(QLatin1String(ConfigOperation), envelope);
+    envelope.insert(Protocol::Member::OperateType, qint64(code));
+    envelope.insert(Protocol::Member::UserID, qint64(userId()));
+    envelope.insert(Protocol::Member::FieldValue, qint64(value));
+    envelope.insert(Protocol::Member::FieldName, fieldName);
+    PostInBackground(QLatin1String(Protocol::ConfigOperation), envelope);
 }
 
 void LoadSettings()

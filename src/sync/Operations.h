@@ -48,8 +48,8 @@ void SendAnswers(const QJsonArray &answers);
 void SaveSettings();
 // The 22 (key, value) pairs SaveSettings sends, in order.
 std::vector<std::pair<QString, int>> SettingsEntries();
-// Operation code 1 or 8 on "KX5ConfigVocamo2", background: {"OperateType", "UserID",
-// "FieldValue", "FieldName"}.
+// Operation code 1 or 8 (Protocol::FieldOp::Setting, AccountField) on "KX5ConfigVocamo2",
+// background: {"OperateType", "UserID", "FieldValue", "FieldName"}.
 void SetAccountField(int code, const QString &fieldName, int value);
 // Copies the account record's settings into Config (nothing is sent).
 void LoadSettings();

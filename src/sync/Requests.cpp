@@ -53,7 +53,7 @@ public:
 
 QString requestUrl(const QString &base, const QString &operation)
 {
-    return base + QStringLiteral("/linkkk/") + operation;
+    return base + QLatin1String(Protocol::PathPrefix) + operation;
 }
 
 // An answer counts as given when the server replied with a status below 500: a request it
@@ -65,40 +65,11 @@ bool answered(const THttpAnswer &answer)
 
 } // namespace
 
-QJsonObject BuildRequest(int operateType, int categoryId, int userId, int bookId, int wordId,
-                         int ability, int count, int round, const QString &text,
-                         const QString &text2)
-{
-    QJsonObject request;
-    request.insert(QLatin1String("OperateType"), qint64(operateType));
-    request.insert(QLatin1String("CategoryID"), qint64(categoryId));
-    request.insert(QLatin1String("UserID"), qint64(userId));
-    request.insert(QLatin1String("BookID"), qint64(bookId));
-    request.insert(QLatin1String("WordID"), qint64(wordId));
-    request.insert(QLatin1String("VocamoAbility"), qint64(ability));
-    request.insert(QLatin1String("VocamoCount"), qint64(count));
-    request.insert(QLatin1String("VocamoRound"), qint64(round));
-    request.insert(QLatin1String("GetNewData"), qint64(0));
-    request.insert(QLatin1String("BookIndex"), qint64(0));
-    request.insert(QLatin1String("WordCategoryID"), qint64(-1));
-    request.insert(QLatin1String("strBookID"), text);
-    request.insert(QLatin1String("strDesc"), text2);
-    return request;
-}
-
-QJsonObject BatchEnvelope(int operateType, const QJsonArray &params)
-{
-    QJsonObject envelope;
-    envelope.insert(QLatin1String("OperateType"), qint64(operateType));
-    envelope.insert(QLatin1String("params"), params);
-    return envelope;
-}
-
 int AnswerCode(const TAnswer &answer)
 {
     if (!answer)
         return -1;
-    const QJsonValue code = answer->value(QLatin1String("code"));
+    const QJsonValue code = answer->value(Protocol::Member::AnswerCode);
     if (code.isDouble()) {
         const double value = code.toDouble();
         if (value == double(qint64(value)) && value >= INT_MIN && value <= INT_MAX)
@@ -277,10 +248,14 @@ int TSyncClient::PendingCount()
 
 void TSyncClient::SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId)
 {
-    QJsonObject request = BuildRequest(2, 0, m_centre.CurrentUserId(), bookId, wordId, ability,
-                                       studyCount, 0);
-    request.insert(QLatin1String("WordCategoryID"), qint64(categoryId));
-    PostInBackground(QLatin1String(QueryOperation), request);
+    const Protocol::TRequest request{.OperateType = Protocol::Op::MarkWord,
+                                     .UserId = m_centre.CurrentUserId(),
+                                     .BookId = bookId,
+                                     .WordId = wordId,
+                                     .Ability = ability,
+                                     .Count = studyCount,
+                                     .WordCategoryId = categoryId};
+    PostInBackground(QLatin1String(Protocol::QueryOperation), request.ToJson());
     if (m_centre.DueCount > 0)
         --m_centre.DueCount;
 }
@@ -305,14 +280,15 @@ bool SignIn(const QString &account, const QString &password)
 {
     if (!g_client)
         return false;
-    const QJsonObject request =
-        BuildRequest(22, 0, 0, 0, 0, 0, 0, 0, account + QStringLiteral("##") + password);
-    const TAnswer answer = g_client->PostRequest(QLatin1String(QueryOperation), request);
+    const Protocol::TRequest request{.OperateType = Protocol::Op::SignIn,
+                                     .Text = account + QStringLiteral("##") + password};
+    const TAnswer answer =
+        g_client->PostRequest(QLatin1String(Protocol::QueryOperation), request.ToJson());
     int errCode = -1;
     QJsonObject data;
     if (answer) {
-        data = answer->value(QLatin1String("data")).toObject();
-        const QJsonValue value = data.value(QLatin1String("errCode"));
+        data = answer->value(Protocol::Member::Data).toObject();
+        const QJsonValue value = data.value(Protocol::Member::ErrCode);
         if (value.isDouble())
             errCode = value.toInt(-1);
         else if (value.isString()) {
@@ -323,13 +299,13 @@ bool SignIn(const QString &account, const QString &password)
         }
     }
     TDataCenter &centre = g_client->Centre();
-    if (errCode == 4) {
+    if (errCode == Protocol::SignInError::Refused) {
         centre.Notify(QStringLiteral("用户不存在或密码不对！"));
         return false;
     }
-    if (errCode != 0)
+    if (errCode != Protocol::SignInError::None)
         return false;
-    const QJsonValue info = data.value(QLatin1String("UserInfo"));
+    const QJsonValue info = data.value(Protocol::Member::UserInfo);
     if (!info.isObject())
         return false;
     centre.UserInfo = info.toObject();

@@ -2,6 +2,7 @@
 
 #include "store/WordMarkSender.h"
 #include "sync/ServerSettings.h"
+#include "sync/protocol/Protocol.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,19 +18,8 @@ class TMyThread;
 class TServerLink;
 struct TPendingRequest;
 
-// Operation names: the last segment of the request address.
-inline constexpr char QueryOperation[] = "KX5QueryVocamo2";
-inline constexpr char ConfigOperation[] = "KX5ConfigVocamo2";
-
 using TAnswer = std::optional<QJsonObject>;
 
-// A request envelope: every member present, the given values and the defaults
-// (BookIndex 0, WordCategoryID -1, GetNewData 0).
-QJsonObject BuildRequest(int operateType, int categoryId, int userId, int bookId, int wordId,
-                         int ability, int count, int round, const QString &text = {},
-                         const QString &text2 = {});
-// {"OperateType": operateType, "params": params}.
-QJsonObject BatchEnvelope(int operateType, const QJsonArray &params);
 // The integer "code" of the answer; -1 without an answer or a readable code.
 int AnswerCode(const TAnswer &answer);
 // A server moment (units of 10 seconds since 1970-01-01 00:00) as a day number:
@@ -69,7 +59,7 @@ public:
     // Requests stored and not yet answered.
     int PendingCount();
 
-    // Operation 2 in the background; lowers DueCount by one when above 0.
+    // Protocol::Op::MarkWord in the background; lowers DueCount by one when above 0.
     void SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId) override;
 
     TDataCenter &Centre() { return m_centre; }
@@ -97,7 +87,7 @@ TSyncClient *SyncClient();
 // The protocol operations on the living sync client (failures, or nothing, without one).
 TAnswer PostRequest(const QString &operation, const QJsonObject &request);
 void PostInBackground(const QString &operation, const QJsonObject &request);
-// Operation 22 with account + "##" + password. errCode 0: UserInfo := "data" -> "UserInfo"
+// Protocol::Op::SignIn with account + "##" + password. errCode 0: UserInfo := "data" -> "UserInfo"
 // and the account's settings are loaded into Config; true. errCode 4: the notifier shows
 // "用户不存在或密码不对！"; false. Anything else (offline, no errCode): false, silently.
 bool SignIn(const QString &account, const QString &password);

@@ -1,8 +1,10 @@
 // Runs the real store builder on the shipped content sources (and on broken copies of
 // them) and checks the store it writes.
 
+#include "platform/SqliteDatabase.h"
 #include "store/ContentKeys.h"
 #include "store/Routine.h"
+#include "store/Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,21 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 #include <memory>
 
 namespace {
-
-struct DatabaseCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 QString SourceDir()
 {
@@ -60,47 +50,26 @@ RunResult RunBuilder(const QString &dataDir, const QString &out, const QStringLi
     return result;
 }
 
-Database Open(const QString &path)
+std::unique_ptr<SqliteDatabase> Open(const QString &path)
 {
-    sqlite3 *raw = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    return Database(raw);
+    auto db = std::make_unique<SqliteDatabase>();
+    db->openOrCreate(path);
+    return db;
 }
 
 // The rows of a query as lists of values (text as QString, blobs as QByteArray).
-QList<QVariantList> Query(sqlite3 *db, const QString &sql, QString *error = nullptr)
+QList<QVariantList> Query(SqliteDatabase *db, const QString &sql, QString *error = nullptr)
 {
     QList<QVariantList> rows;
-    sqlite3_stmt *raw = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), -1, &raw, nullptr) != SQLITE_OK) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return rows;
-    }
-    Statement statement(raw);
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    SqliteStatement statement = db->prepare(sql);
+    while (statement.step()) {
         QVariantList row;
-        for (int c = 0; c < sqlite3_column_count(raw); ++c) {
-            switch (sqlite3_column_type(raw, c)) {
-            case SQLITE_INTEGER: row << sqlite3_column_int64(raw, c); break;
-            case SQLITE_FLOAT: row << sqlite3_column_double(raw, c); break;
-            case SQLITE_TEXT:
-                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(raw, c)),
-                                         sqlite3_column_bytes(raw, c));
-                break;
-            case SQLITE_BLOB:
-                row << QByteArray(static_cast<const char *>(sqlite3_column_blob(raw, c)),
-                                  sqlite3_column_bytes(raw, c));
-                break;
-            default: row << QVariant(); break;
-            }
-        }
+        for (int c = 0; c < statement.columnCount(); ++c)
+            row << statement.value(c);
         rows << row;
     }
-    if (rc != SQLITE_DONE && error)
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    if (error && statement.failed())
+        *error = db->lastError();
     return rows;
 }
 
@@ -167,7 +136,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_store;
-    Database m_db;
+    std::unique_ptr<SqliteDatabase> m_db;
 };
 
 // The decoration lines are thin, coloured rules; without stored rows they would be
@@ -370,40 +339,39 @@ void TestSampleStore::irregularLookup()
 void TestSampleStore::statementsRun_data()
 {
     QTest::addColumn<QString>("sql");
-    const QString wordList = QStringLiteral(
-        "select 0 as Vocamo_Time, 0 as Vocamo_Ability, 0 as Vocamo_Round, 1 as Vocamo_BookID, WORD_NAME, WORD_SYMBOL, WORD_TRANS, WORD_USAGE, WORD_NEWSYMBOL, WORD_SYNONYMY, WORD_ANTONYM, 0 as state, 0 as ability2, 0 as state2, 0 as ability3, 0 as state3, 12 as Speed, 0 as Real_Date, 0 as Vocamo_Count,  WORD_EXAMPLE, TotalWords.WORD_ID as Vocamo_WordID, WORD_CLASS,  WORD_EXPLAIN, WORD_AIDS, WORD_GREANTONYM, WORD_ANALOPY, 0 as Vocamo_CategoryID,  0 as Relation_Count, '' as Vocamo_Symbol, '' as Vocamo_Content, '' as Vocamo_Sentence, '' as Vocamo_Translation, Example_Exist   from TotalWords");
-    const QString tips = QStringLiteral(
-        "select Tips.LayerKey, Title, Caption, HashCode from Tips, PressCount where Tips.LayerID = PressCount.LayerID  and Tips.LayerKey = PressCount.LayerKey and Tips.LayerID = 1 and UserID = 1  and ");
+    using namespace Statements;
+    const auto sql = [](const char *format, auto... values) { return QString::asprintf(format, values...); };
+    const QString wordList = QString::fromLatin1(WordList);
     const QStringList statements{
-        QStringLiteral("select * from Feature "),
-        QStringLiteral("select * from USERS order by User_ID"),
-        QStringLiteral("select USER_ID from USERS"),
-        QStringLiteral("select * from USERBOOKS where Deletable <> 2 and USER_ID = 1 Order by SEQUENCE"),
-        QStringLiteral("select * from Totalwords  where WORD_NAME = 'aaa'  or  WORD_NAME = 'apple' "),
-        QStringLiteral("select WORD_EXAMPLE, WORD_CLASS, Word_ID from TotalWords where Word_ID = 30 "),
-        QStringLiteral("select Word_Trans, Word_Example, WORD_CLASS from TotalWords where Word_ID = 30"),
-        QStringLiteral("select WORD_NOTE from Dictionary where WORD_ID = 1 "),
-        QStringLiteral("select Count(*) as ExplainCount from Dictionary where WORD_ID = 1 "),
-        QStringLiteral("select EngContent, ChnTranslation from Example where WORD_ID = 1 order by Example_Index ASC"),
-        QStringLiteral("select Count(*) as ExampleCount from Example where WORD_ID = 1 "),
-        QStringLiteral("select WordName from Irregular where PastStyle = 'went' or FinishStyle = 'went'"),
+        sql(Feature),
+        sql(Users),
+        sql(UserIds),
+        sql(UserBooks, 1),
+        sql(LookupWords) + QStringLiteral(" where WORD_NAME = 'aaa'  or  WORD_NAME = 'apple' "),
+        sql(SaveExample, 30),
+        sql(ReloadTexts, 30),
+        sql(WordNote, 1),
+        sql(ExplainCount, 1),
+        sql(Examples, 1),
+        sql(ExampleCount, 1),
+        sql(Irregular, "went", "went"),
         QStringLiteral("insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, Vocamo_Ability, Vocamo_Count, Vocamo_Round, Vocamo_Time) values(0, 1, 30, 10, 2, 1, 45000.5)"),
-        QStringLiteral("select Vocamo_Ability, Vocamo_Round, Vocamo_BookID, TotalWords.WORD_NAME, Vocamo_Symbol, Vocamo_Content, WORD_SYMBOL, Word_Trans,  Vocamo_Sentence, Vocamo_WordID, Vocamo_Translation, WORD_EXPLAIN, WORD_AIDS, WORD_GREANTONYM, WORD_ANALOPY, WORD_USAGE, WORD_NEWSYMBOL,  WORD_SYNONYMY, WORD_ANTONYM, 0 as Relation_Count, Vocamo_Count, Vocamo_Time, Vocamo_CategoryID, WORD_EXAMPLE, WORD_CLASS, Example_Exist  from Vocamo, TotalWords where (Vocamo_WordID = WORD_ID) "),
-        wordList + QStringLiteral("  where ( WORD_NAME = 'aaa'  or WORD_NAME = 'apple') order by WORD_ID"),
-        wordList + QStringLiteral(" where (WORD_NAME like 'ab%') order by WORD_ID"),
-        wordList + QStringLiteral(" where Word_Name = 'apple' order by WORD_ID"),
-        QStringLiteral("delete from Vocamo where Vocamo_CategoryID = 0 and Vocamo_BookID = 1 and Vocamo_WordID = 30"),
-        QStringLiteral("delete from Vocamo"),
-        QStringLiteral("select * from Vocamo"),
-        QStringLiteral("select * from Relation where Relation_ID = 5 and User_ID = 1"),
-        QStringLiteral("select Hardness from Relation where Relation_ID = 5 and User_ID = 1"),
-        QStringLiteral("select count(*) as Relation_Count from RelationWord where User_ID = 1 and REFERENCE_ID = 30"),
-        QStringLiteral("Select count(*) as Relation_Count from LinkWords where User_ID = 1 and Link_ID = 30"),
-        QStringLiteral("select NUMBEREX, SEQUENCE, CHOICE, EXPLAIN from Interface where USER_ID = 1  order by SEQUENCE"),
-        QStringLiteral("delete from Interface where USER_ID = 1 and Style = 0"),
-        QStringLiteral("insert into Interface(NUMBEREX, USER_ID, Style, SEQUENCE, CHOICE, EXPLAIN)  Values( 120 ,1, 0, 21,'提示页数左', '提示页数')"),
-        tips + QStringLiteral("Visible = 1 order by Sequence1 ASC "),
-        tips + QStringLiteral("Visible = 0 order by ClickCount DESC, Sequence ASC "),
+        sql(DuePage),
+        wordList + sql(WordListByNames, " WORD_NAME = 'aaa'  or WORD_NAME = 'apple'"),
+        wordList + sql(WordListBySearch, "WORD_NAME like 'ab%'"),
+        wordList + sql(WordListByName, "apple"),
+        sql(DeleteDueWord, 0, 1, 30),
+        sql(DeleteDueWords),
+        sql(DueWords),
+        sql(Relation, "5", 1),
+        sql(RelationHardness, "5", 1),
+        sql(RelationWordCount, 1, 30),
+        sql(LinkWordCount, 1, 30),
+        sql(Layout, 1),
+        sql(DeleteLayout, 1, 0),
+        sql(InsertLayout, 120, 1, 0, 21, "提示页数左", "提示页数"),
+        sql(VisibleTips, 1, 1),
+        sql(HiddenTips, 1, 1),
     };
     for (const QString &sql : statements)
         QTest::newRow(qPrintable(sql.left(70))) << sql;
@@ -435,8 +403,7 @@ void TestSampleStore::textComparesIgnoreCase()
 void TestSampleStore::tipsOfTheListLayers()
 {
     for (int layer : {1, 2}) {
-        const auto visible = Query(m_db.get(), QStringLiteral(
-            "select Tips.LayerKey, Title, Caption, HashCode from Tips, PressCount where Tips.LayerID = PressCount.LayerID  and Tips.LayerKey = PressCount.LayerKey and Tips.LayerID = %1 and UserID = 1  and Visible = 1 order by Sequence1 ASC ").arg(layer));
+        const auto visible = Query(m_db.get(), QString::asprintf(Statements::VisibleTips, layer, 1));
         QVERIFY(visible.size() >= 5);
         QCOMPARE(visible[0].value(0).toInt(), 13);   // Enter first
         QCOMPARE(visible[1].value(0).toInt(), 8);    // then Backspace
@@ -513,7 +480,7 @@ void TestSampleStore::syntheticWords()
     const QString out = dir.filePath(QStringLiteral("Bench.mdb"));
     const RunResult result = RunBuilder(SourceDir() + QStringLiteral("/data"), out, {QStringLiteral("--words"), QStringLiteral("3000")});
     QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
-    Database db = Open(out);
+    const std::unique_ptr<SqliteDatabase> db = Open(out);
     const auto count = Query(db.get(), QStringLiteral("select count(*), count(distinct WORD_NAME) from TotalWords"));
     QCOMPARE(count[0].value(0).toInt(), 3000);
     QCOMPARE(count[0].value(1).toInt(), 3000);

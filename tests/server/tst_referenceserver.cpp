@@ -1,6 +1,8 @@
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
 #include "platform/DateTime.h"
+#include "support/ConcurrentPosts.h"
+#include "sync/protocol/Protocol.h"
 
 #include <httplib.h>
 
@@ -12,10 +14,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -26,11 +25,7 @@ const QString kAccount = QStringLiteral("8613800000001");
 // A request envelope with every member at its default, as the program builds it.
 QJsonObject Envelope(int operateType, int userId)
 {
-    return QJsonObject{{"OperateType", operateType}, {"CategoryID", 0},    {"UserID", userId},
-                       {"BookID", 0},                {"WordID", 0},        {"VocamoAbility", 0},
-                       {"VocamoCount", 0},           {"VocamoRound", 0},   {"GetNewData", 0},
-                       {"BookIndex", 0},             {"WordCategoryID", -1}, {"strBookID", ""},
-                       {"strDesc", ""}};
+    return Protocol::TRequest{.OperateType = operateType, .UserId = userId}.ToJson();
 }
 
 QJsonObject Mark(int userId, int category, int book, int word, int ability, int count, int code = 2)
@@ -485,26 +480,13 @@ private slots:
         const int user = signedInUser();
         constexpr int kClients = 8;
         constexpr int kRequests = 50;
-        std::atomic<int> failures{0};
-        std::vector<std::thread> clients;
-        const std::string base = m_server->baseUrl().toStdString();
-        for (int c = 0; c < kClients; ++c) {
-            clients.emplace_back([&, c] {
-                httplib::Client client(base);
-                for (int r = 0; r < kRequests; ++r) {
-                    const int word = 1001 + c * kRequests + r;
-                    const QByteArray body = QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
-                    auto result = client.Post("/linkkk/KX5QueryVocamo2", body.constData(), size_t(body.size()),
-                                              "application/json");
-                    if (!result || QJsonDocument::fromJson(QByteArray::fromStdString(result->body))
-                                           .object()["code"].toInt(-1) != 0)
-                        ++failures;
-                }
+        const int failures = PostConcurrently(
+            m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients, kRequests,
+            [user](int c, int r) {
+                const int word = 1001 + c * kRequests + r;
+                return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
             });
-        }
-        for (std::thread &client : clients)
-            client.join();
-        QCOMPARE(failures.load(), 0);
+        QCOMPARE(failures, 0);
         for (int word = 1001; word < 1001 + kClients * kRequests; ++word) {
             const auto state = m_server->wordState(kAccount, 0, 30, word);
             QVERIFY2(state.exists, qPrintable(QString::number(word)));

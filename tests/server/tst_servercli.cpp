@@ -2,6 +2,7 @@
 // HTTPS with a self-signed certificate, and a clean stop on SIGINT/SIGTERM that keeps the
 // data for the next start. Runs the real executable from the build's bin folder.
 
+#include "support/Certificates.h"
 #include "sync/Transport.h"
 
 #include <QJsonDocument>
@@ -172,16 +173,10 @@ private:
     // A self-signed certificate for 127.0.0.1 in the test's folder.
     void makeCertificate(QString &cert, QString &key)
     {
-        cert = m_dir->filePath(QStringLiteral("cert.pem"));
-        key = m_dir->filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-        QVERIFY(openssl.waitForFinished(kProcessWaitMs));
-        QCOMPARE(openssl.exitCode(), 0);
+        const TTestCertificate made = MakeSelfSignedCertificate(m_dir->path(), kProcessWaitMs);
+        cert = made.Cert;
+        key = made.Key;
+        QVERIFY2(made.ok(), qPrintable(made.Error));
     }
 
 private slots:

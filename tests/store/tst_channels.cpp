@@ -1,4 +1,5 @@
 #include "store/Channels.h"
+#include "store/Statements.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,14 +30,6 @@ create table TotalWords(WORD_ID integer primary key, WORD_NAME text collate noca
 insert into TotalWords(WORD_ID, WORD_NAME, WORD_TRANS) values (7, 'apple', '苹果');
 commit;
 )sql";
-
-const char *const DuePage =
-    "select Vocamo_Ability, Vocamo_Round, Vocamo_BookID, TotalWords.WORD_NAME, Vocamo_Symbol, "
-    "Vocamo_Content, WORD_SYMBOL, Word_Trans,  Vocamo_Sentence, Vocamo_WordID, "
-    "Vocamo_Translation, WORD_EXPLAIN, WORD_AIDS, WORD_GREANTONYM, WORD_ANALOPY, WORD_USAGE, "
-    "WORD_NEWSYMBOL,  WORD_SYNONYMY, WORD_ANTONYM, 0 as Relation_Count, Vocamo_Count, "
-    "Vocamo_Time, Vocamo_CategoryID, WORD_EXAMPLE, WORD_CLASS, Example_Exist  from Vocamo, "
-    "TotalWords where (Vocamo_WordID = WORD_ID) ";
 
 int g_calls = 0;
 
@@ -405,7 +398,7 @@ private slots:
         QVERIFY(m_channel->Execute(QStringLiteral(
             "insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, Vocamo_Ability, Vocamo_Time) "
             "values (0, 3, 7, 250, 40544.25)")));
-        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(DuePage));
+        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(Statements::DuePage));
         QVERIFY2(page, qPrintable(m_channel->lastError()));
         QCOMPARE(page->fieldCount(), 26);
         QCOMPARE(page->fieldByName("WORD_NAME").asText(), QStringLiteral("apple"));

@@ -6,6 +6,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// A settings file written by hand (bytes as given) as hand.ini in dir.
+QString WriteHandFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("hand.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+} // namespace
+
 class TestEnvironment : public QObject
 {
     Q_OBJECT
@@ -87,15 +101,87 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("hand.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Config]\nZoneCode=852\nUserName=张三\n");
-        file.close();
+        const QString path = WriteHandFile(dir, "[Config]\nZoneCode=852\nUserName=张三\n");
+        QVERIFY(!path.isEmpty());
         TIni ini(path);
         ini.Section = QStringLiteral("Config");
         QCOMPARE(ini.ReadText(QStringLiteral("ZoneCode")), QStringLiteral("852"));
         QCOMPARE(ini.ReadText(QStringLiteral("UserName")), QStringLiteral("张三"));
+    }
+
+    // A hand-edited file may spell sections and keys in any letter case; they read as the
+    // names the program asks for.
+    void namesReadWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lower-case section and key")
+            << QByteArray("[config]\nusername=13800000000\n") << "Config" << "UserName" << "13800000000";
+        QTest::newRow("upper-case section and key")
+            << QByteArray("[CONFIG]\nUSERNAME=13900000000\n") << "Config" << "UserName" << "13900000000";
+        QTest::newRow("mixed-case section, exact key")
+            << QByteArray("[cOnFiG]\nUserName=1\n") << "Config" << "UserName" << "1";
+        QTest::newRow("exact section, lower-case key")
+            << QByteArray("[Config]\nzonecode=852\n") << "Config" << "ZoneCode" << "852";
+        QTest::newRow("server addresses")
+            << QByteArray("[server]\nbaseurl=https://vocamo.example.org\n") << "Server" << "BaseUrl"
+            << "https://vocamo.example.org";
+        QTest::newRow("phone-number section, lower-case key")
+            << QByteArray("[13800000000]\nreadingchapterid=42\n") << "13800000000" << "ReadingChapterID" << "42";
+        QTest::newRow("the exact spelling wins")
+            << QByteArray("[config]\nusername=lower\n[Config]\nUserName=exact\n") << "Config" << "UserName"
+            << "exact";
+        QTest::newRow("another key stays absent")
+            << QByteArray("[config]\nusername=1\n") << "Config" << "ZoneCode" << "fallback";
+        QTest::newRow("another section stays absent")
+            << QByteArray("[configs]\nusername=1\n") << "Config" << "UserName" << "fallback";
+    }
+    void namesReadWithoutRegardToCase()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = WriteHandFile(dir, file);
+        QVERIFY(!path.isEmpty());
+        TIni ini(path);
+        ini.Section = section;
+        ini.Default = QStringLiteral("fallback");
+        QCOMPARE(ini.ReadText(key), expected);
+    }
+
+    // Writing a name the file spells in another case replaces that value in place: the
+    // file keeps one section and one key, in its own spelling.
+    void writeKeepsTheFilesSpelling()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = WriteHandFile(dir, "[config]\nusername=13800000000\nzonecode=86\n");
+        QVERIFY(!path.isEmpty());
+        {
+            TIni ini(path);
+            ini.Section = QStringLiteral("Config");
+            ini.WriteText(QStringLiteral("UserName"), QStringLiteral("13900000000"));
+            ini.WriteText(QStringLiteral("Nick"), QStringLiteral("张三"));
+            QCOMPARE(ini.ReadText(QStringLiteral("UserName")), QStringLiteral("13900000000"));
+        }
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(written.readAll());
+        QCOMPARE(text.count(QStringLiteral("[config]"), Qt::CaseInsensitive), 1);
+        QVERIFY2(text.contains(QStringLiteral("[config]")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("username="), Qt::CaseInsensitive), 1);
+        QVERIFY2(text.contains(QStringLiteral("username=13900000000")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("zonecode=86")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Nick=张三")), qPrintable(text));
+        TIni again(path);
+        again.Section = QStringLiteral("CONFIG");
+        QCOMPARE(again.ReadText(QStringLiteral("username")), QStringLiteral("13900000000"));
+        QCOMPARE(again.ReadText(QStringLiteral("ZoneCode")), QStringLiteral("86"));
     }
 
     void blankNameUsesExecutableIni_data()

@@ -6,9 +6,10 @@
 
 #include "store/Environment.h"
 #include "sync/ServerLink.h"
+#include "support/Certificates.h"
 
 #include <QJsonArray>
-#include <QProcess>
+#include <QJsonDocument>
 
 class TestRequests : public QObject
 {
@@ -38,7 +39,17 @@ private slots:
 
     void buildRequestFillsEveryMember()
     {
-        const QJsonObject request = BuildRequest(2, 31, 7, 5, 9, 12, 3, 1, QStringLiteral("a"), QStringLiteral("b"));
+        const QJsonObject request = Protocol::TRequest{.OperateType = 2,
+                                                       .CategoryId = 31,
+                                                       .UserId = 7,
+                                                       .BookId = 5,
+                                                       .WordId = 9,
+                                                       .Ability = 12,
+                                                       .Count = 3,
+                                                       .Round = 1,
+                                                       .Text = QStringLiteral("a"),
+                                                       .Text2 = QStringLiteral("b")}
+                                        .ToJson();
         QCOMPARE(request.size(), 13);
         QCOMPARE(request.value("OperateType").toInt(), 2);
         QCOMPARE(request.value("CategoryID").toInt(), 31);
@@ -48,8 +59,28 @@ private slots:
         QCOMPARE(request.value("BookIndex").toInt(), 0);
         QCOMPARE(request.value("GetNewData").toInt(), 0);
         QCOMPARE(request.value("strDesc").toString(), QStringLiteral("b"));
-        const QJsonObject batch = BatchEnvelope(26, QJsonArray{request});
+        const QJsonObject batch = Protocol::BatchEnvelope(26, QJsonArray{request});
         QCOMPARE(batch.value("params").toArray().size(), 1);
+    }
+
+    // The bytes on the wire, member by member, as the server has always received them.
+    void requestWireBytes()
+    {
+        const Protocol::TRequest mark{.OperateType = Protocol::Op::MarkWord,
+                                      .UserId = 7,
+                                      .BookId = 5,
+                                      .WordId = 9,
+                                      .Ability = 12,
+                                      .Count = 3,
+                                      .WordCategoryId = 31,
+                                      .Text2 = QStringLiteral("说明")};
+        QCOMPARE(QJsonDocument(mark.ToJson()).toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"BookID":5,"BookIndex":0,"CategoryID":0,"GetNewData":0,"OperateType":2,)"
+                            R"("UserID":7,"VocamoAbility":12,"VocamoCount":3,"VocamoRound":0,)"
+                            R"("WordCategoryID":31,"WordID":9,"strBookID":"","strDesc":"说明"})"));
+        const QJsonObject batch = Protocol::BatchEnvelope(Protocol::Op::MarkWords, QJsonArray{1});
+        QCOMPARE(QJsonDocument(batch).toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"OperateType":26,"params":[1]})"));
     }
 
     void timeValue()
@@ -75,7 +106,7 @@ private slots:
         QFETCH(int, code);
         CannedServer canned(answer);
         TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
-        QCOMPARE(AnswerCode(PostRequest(QLatin1String(QueryOperation), BuildRequest(24, 0, 0, 0, 0, 0, 0, 0))), code);
+        QCOMPARE(AnswerCode(PostRequest(QLatin1String(Protocol::QueryOperation), Protocol::TRequest{.OperateType = 24}.ToJson())), code);
     }
 
     void signInGood()
@@ -139,7 +170,7 @@ private slots:
         QStringList calls;
         SetBusyCursorHook([&calls](bool busy) { calls << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
         TSyncClient client(*m_centre, settingsFor(url));
-        QVERIFY(!PostRequest(QLatin1String(QueryOperation), BuildRequest(24, 0, 0, 0, 0, 0, 0, 0)));
+        QVERIFY(!PostRequest(QLatin1String(Protocol::QueryOperation), Protocol::TRequest{.OperateType = 24}.ToJson()));
         SetBusyCursorHook({});
         QCOMPARE(calls, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
     }
@@ -152,7 +183,8 @@ private slots:
             // While another request holds the lock, nothing goes out.
             std::lock_guard held(m_centre->RequestLock);
             for (int i = 0; i < 10; ++i)
-                PostInBackground(QLatin1String(QueryOperation), BuildRequest(31, 0, 1, 0, i, 0, 0, 0));
+                PostInBackground(QLatin1String(Protocol::QueryOperation),
+                                 Protocol::TRequest{.OperateType = 31, .UserId = 1, .WordId = i}.ToJson());
             QTest::qWait(100);
             QCOMPARE(int(canned.requests().size()), 0);
             QCOMPARE(client.PendingCount(), 10);
@@ -227,16 +259,10 @@ private slots:
     void selfSignedServerTrustedOnlyThroughCaFile()
     {
         QTemporaryDir certs;
-        const QString cert = certs.filePath(QStringLiteral("cert.pem"));
-        const QString key = certs.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-        QVERIFY(openssl.waitForFinished(60000));
-        QCOMPARE(openssl.exitCode(), 0);
+        const TTestCertificate certificate = MakeSelfSignedCertificate(certs.path());
+        QVERIFY2(certificate.ok(), qPrintable(certificate.Error));
+        const QString &cert = certificate.Cert;
+        const QString &key = certificate.Key;
 
         ServerFixture server(0, cert, key);
         QVERIFY(server.baseUrl().startsWith(QLatin1String("https://")));
