@@ -32,7 +32,7 @@ bool ParseOptions(const QStringList &args, Options &options, QString &problem)
             problem = QStringLiteral("%1 needs a value").arg(name);
             return false;
         }
-        const QString value = args.at(++i);
+        const QString &value = args.at(++i);
         if (name == QLatin1String("--schema")) {
             options.schema = value;
         } else if (name == QLatin1String("--data")) {

@@ -142,7 +142,7 @@ const LaidOutText &cachedLayout(const QFont &font, const QString &text, int widt
     if (LaidOutText *found = cache.object(key))
         return *found;
     LaidOutText *made = layOut(font, text, width, align).release();
-    cache.insert(std::move(key), made);
+    cache.insert(key, made);
     return *made;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gui/KeyCodes.h"
+
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -11,7 +13,7 @@
 namespace Commands {
 
 // Added to a raw virtual-key code by the host before anything is dispatched.
-inline constexpr int KeyOffset = 10000;
+inline constexpr int KeyOffset = vocamo::kKeyCommandBase;
 // A tool entry's stored id above this is the Ctrl variant of id - CtrlToolOffset.
 inline constexpr int CtrlToolOffset = 600;
 

@@ -14,6 +14,7 @@
 #include "store/DataCenter.h"
 #include "store/Word.h"
 #include "sync/Operations.h"
+#include "sync/protocol/Protocol.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -457,7 +458,7 @@ void TQueueStrategy::ReportRelation(TWord *word)
 {
     if (!word || word->WordId <= 0)
         return;
-    SetAccountField(8, QStringLiteral("0"), word->WordId);
+    SetAccountField(Protocol::FieldOp::AccountField, QStringLiteral("0"), word->WordId);
     if (World)
         World->Flash(QStringLiteral("单词关联"));
 }

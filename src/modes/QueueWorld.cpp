@@ -14,6 +14,7 @@
 #include "store/Routine.h"
 #include "store/Word.h"
 #include "sync/Operations.h"
+#include "sync/protocol/Protocol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -346,7 +347,7 @@ void TQueueWorld::OpenBook(TUserBook *book)
     FreeLayers();
     const int track = DataCenter()->StudyTrack;
     std::unique_ptr<TQueueStrategy> mode = BookModeFactory(*this, track, book);
-    SetAccountField(1, QStringLiteral("User_VocamoContent"), TDataCenter::CategoryOfTrack(track));
+    SetAccountField(Protocol::FieldOp::Setting, QStringLiteral("User_VocamoContent"), TDataCenter::CategoryOfTrack(track));
     Push(std::move(mode));
 }
 

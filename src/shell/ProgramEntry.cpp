@@ -23,7 +23,7 @@
 
 QString ChooseDatabaseFile(const QString &folder)
 {
-    const QString mdb = QStringLiteral("Vocamo.mdb");
+    QString mdb = QStringLiteral("Vocamo.mdb");
     if (QFileInfo::exists(QDir(folder).filePath(mdb)))
         return mdb;
     return QStringLiteral("Vocamo.dat");

@@ -122,7 +122,7 @@ void PackStream(QByteArray &stream)
                              uLong(stream.size()), Z_BEST_COMPRESSION);
     if (rc != Z_OK)
         return; // only out of memory; the data stays as it was
-    packed.resize(qsizetype(4 + bound));
+    packed.resize(4 + qsizetype(bound));
     stream = std::move(packed);
 }
 
@@ -266,7 +266,7 @@ bool ZipFile(const QString &filePath, const QString &archivePath)
     // zip_close writes to a temporary file and renames it, so a failure keeps any old archive.
     if (zip_close(archive.get()) != 0)
         return false;
-    archive.release();
+    (void)archive.release(); // zip_close has freed it
     return true;
 }
 

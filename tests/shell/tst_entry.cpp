@@ -5,29 +5,22 @@
 
 #include "shell/BookVocamofrm.h"
 #include "shell/Messages.h"
+#include "platform/SqliteDatabase.h"
 #include "shell/ProgramEntry.h"
 #include "store/DataCenter.h"
 
 #include <QLockFile>
 #include <QProcess>
-#include <sqlite3.h>
 
 namespace {
 
 bool setVersion(const QString &file, int major, int minor)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    const QByteArray sql = QStringLiteral("update Feature set LIFE_MAJOR_VERSION = %1, LIFE_MINOR_VERSION = %2")
-                               .arg(major)
-                               .arg(minor)
-                               .toUtf8();
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    SqliteDatabase db;
+    return db.open(file)
+        && db.exec(QStringLiteral("update Feature set LIFE_MAJOR_VERSION = %1, LIFE_MINOR_VERSION = %2")
+                       .arg(major)
+                       .arg(minor));
 }
 
 struct Entry
