@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The statements that read and write the word store, as printf-style format texts.
+// The statements that read and write the word store, as printf-style format texts (and
+// a few with "?" parameters for bound values, so noted).
 // Values put in for "%s" inside quotes must first go through SqlQuoted.
 namespace Statements {
 
@@ -93,6 +94,29 @@ inline constexpr char InsertColourPen[] =
 inline constexpr char PruneColourPens[] =
     "delete from ColorPen where UserID = %d and ID not in (select ID from ColorPen where "
     "UserID = %d order by Sequence limit %d) ";
+
+// The tables the downloads empty and refill through datasets.
+inline constexpr char DeleteQuestions[] = "delete from Question";
+inline constexpr char DeleteChoices[] = "delete from Choice";
+inline constexpr char DeleteQuestionInfos[] = "delete from QuestionInfo";
+inline constexpr char Questions[] = "select * from Question ";
+inline constexpr char Choices[] = "select * from Choice ";
+inline constexpr char QuestionInfos[] = "select * from QuestionInfo ";
+inline constexpr char DeleteCompositions[] = "delete from Composition";
+inline constexpr char Compositions[] = "select * from Composition";
+
+// The durable queue of background requests; values bound ("?" in order).
+inline constexpr char CreatePendingRequests[] =
+    "CREATE TABLE IF NOT EXISTS PendingRequest ("
+    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " Operation TEXT NOT NULL,"
+    " Body TEXT NOT NULL,"
+    " Created REAL DEFAULT 0)";
+inline constexpr char PendingRequests[] = "select ID, Operation, Body from PendingRequest order by ID";
+inline constexpr char InsertPendingRequest[] =
+    "insert into PendingRequest (Operation, Body, Created) values (?, ?, ?)";
+inline constexpr char DeletePendingRequest[] = "delete from PendingRequest where ID = ?";
+inline constexpr char PendingRequestCount[] = "select count(*) from PendingRequest";
 
 } // namespace Statements
 

@@ -3,6 +3,7 @@
 #include "platform/SqliteDataset.h"
 #include "store/Channels.h"
 #include "store/DataCenter.h"
+#include "store/DownloadTables.h"
 #include "sync/JsonFields.h"
 #include "sync/Requests.h"
 
@@ -52,20 +53,6 @@ TAdoChannel *channel()
 {
     TDataCenter *centre = DataCenter();
     return centre && centre->Channel ? centre->Channel.get() : nullptr;
-}
-
-// Runs fill inside one transaction of the store; rolled back when it fails.
-template <typename Fill>
-bool inTransaction(TAdoChannel &store, Fill fill)
-{
-    SqliteDatabase &database = store.database();
-    if (!database.begin())
-        return false;
-    if (!fill() || !database.commit()) {
-        database.rollback();
-        return false;
-    }
-    return true;
 }
 
 void setInts(SqliteDataset &rows, const QJsonObject &item, std::initializer_list<const char *> keys)
@@ -196,18 +183,10 @@ bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPap
         return false;
     const TAnswer answer = askChapter(Op::Exercises, chapterText);
     const bool ok = succeeded(answer);
-    return inTransaction(*store, [&] {
-        if (!store->Execute(QStringLiteral("delete from Question"))
-            || !store->Execute(QStringLiteral("delete from Choice"))
-            || !store->Execute(QStringLiteral("delete from QuestionInfo")))
-            return false;
-        SqliteDataset *questions = store->OpenNamed(QStringLiteral("GetQuestion"), QStringLiteral("select * from Question "));
-        SqliteDataset *choices = store->OpenNamed(QStringLiteral("GetChoice"), QStringLiteral("select * from Choice "));
-        SqliteDataset *infos = store->OpenNamed(QStringLiteral("GetQuestionInfo"), QStringLiteral("select * from QuestionInfo "));
-        if (!ok)
-            return true; // the tables stay empty
-        if (!questions || !choices || !infos)
-            return false;
+    const auto fill = [&](TExerciseTables &tables) {
+        SqliteDataset *questions = tables.Questions;
+        SqliteDataset *choices = tables.Choices;
+        SqliteDataset *infos = tables.Infos;
         for (const char *part : {"Material", "Question"}) {
             for (const QJsonValue &value : member(answer, part)) {
                 const QJsonObject item = value.toObject();
@@ -242,7 +221,9 @@ bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPap
             postRow(*infos);
         }
         return true;
-    }) && ok;
+    };
+    // Without an answer the tables stay empty.
+    return RefillExercises(*store, ok ? fill : std::function<bool(TExerciseTables &)>{}) && ok;
 }
 
 bool DownloadCompositions(int articleId)
@@ -252,14 +233,8 @@ bool DownloadCompositions(int articleId)
         return false;
     const TAnswer answer = ask({.OperateType = Op::Compositions, .UserId = userId(), .WordId = articleId});
     const bool ok = succeeded(answer);
-    return inTransaction(*store, [&] {
-        if (!store->Execute(QStringLiteral("delete from Composition")))
-            return false;
-        SqliteDataset *rows = store->OpenNamed(QStringLiteral("GetComposition"), QStringLiteral("select * from Composition"));
-        if (!ok)
-            return true;
-        if (!rows)
-            return false;
+    const auto fill = [&](SqliteDataset &table) {
+        SqliteDataset *rows = &table;
         for (const QJsonValue &value : data(answer).toArray()) {
             const QJsonObject item = value.toObject();
             if (!rows->append())
@@ -272,7 +247,8 @@ bool DownloadCompositions(int articleId)
             postRow(*rows);
         }
         return true;
-    }) && ok;
+    };
+    return RefillCompositions(*store, ok ? fill : std::function<bool(SqliteDataset &)>{}) && ok;
 }
 
 std::vector<TQuestionEntry> ListChapterQuestions(const QString &chapterId)

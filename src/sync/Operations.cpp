@@ -1,10 +1,9 @@
 #include "sync/Operations.h"
 
-#include "platform/SqliteDataset.h"
 #include "store/Channels.h"
 #include "store/DataCenter.h"
+#include "store/DownloadTables.h"
 #include "store/Routine.h"
-#include "store/Statements.h"
 #include "store/Word.h"
 #include "sync/JsonFields.h"
 #include "sync/Requests.h"
@@ -12,6 +11,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -71,13 +71,12 @@ QString withoutQuotes(QString text)
     return text;
 }
 
-// A text member stored as given, or null when the server sent the text "null".
-void storeText(const SqliteField &field, const QJsonObject &item, const char *key, bool null)
+// A text member, or none when the server sent the text "null" for `nullWhen`.
+std::optional<QString> textOrNull(const QJsonObject &item, const char *key, const char *nullWhen)
 {
-    if (null)
-        field.setNull();
-    else
-        field.setAsText(JsonText(item, key));
+    if (JsonText(item, nullWhen) == QLatin1String("null"))
+        return std::nullopt;
+    return JsonText(item, key);
 }
 
 } // namespace
@@ -89,13 +88,12 @@ void SendPageMarks(TPageWords &page)
         return;
     centre->DueCount -= page.Count();
     QJsonArray params;
-    QStringList deletes;
+    std::vector<TDueWordKey> answered;
     for (int i = 0; i < page.Count(); ++i) {
         TWord *word = page.Get(i);
         if (word->Mark == 0)
             word->Mark = page.DefaultMark;
-        deletes << QString::asprintf(Statements::DeleteDueWord, word->CategoryId, word->BookId,
-                                     word->WordId);
+        answered.push_back({word->CategoryId, word->BookId, word->WordId});
         const int ability = word->NextAbility(word->Mark);
         const TRequest item{.OperateType = Op::MarkWords,
                             .UserId = centre->CurrentUserId(),
@@ -108,7 +106,7 @@ void SendPageMarks(TPageWords &page)
     }
     PostInBackground(query(), Protocol::BatchEnvelope(Op::MarkWords, params));
     if (centre->Channel)
-        centre->Channel->ExecuteListInTransaction(deletes);
+        RemoveDueWords(*centre->Channel, answered);
 }
 
 bool DownloadDueWords()
@@ -117,51 +115,34 @@ bool DownloadDueWords()
     if (!centre || !centre->Channel)
         return false;
     TAdoChannel &channel = *centre->Channel;
-    channel.ExecuteInTransaction(QLatin1String(Statements::DeleteDueWords));
+    ClearDueWords(channel);
     centre->DueCount = 0;
     TRequest due = request(Op::DueWords);
     due.CategoryId = centre->StudyCategory();
     const TAnswer answer = ask(due);
     if (!succeeded(answer))
         return false;
-    SqliteDataset *rows = channel.Query(QLatin1String(Statements::DueWords));
-    if (!rows)
-        return false;
-    const QJsonArray items = answer->value(Protocol::Member::Data).toArray();
-    SqliteDatabase &database = channel.database();
-    if (!database.begin())
-        return false;
-    int stored = 0;
-    for (const QJsonValue &value : items) {
+    std::vector<TDueWordRow> rows;
+    for (const QJsonValue &value : answer->value(Protocol::Member::Data).toArray()) {
         const QJsonObject item = value.toObject();
         if (JsonInt(item, "Word_Type") != 3)
             continue;
-        ++centre->DueCount;
-        if (!rows->append())
-            continue;
-        rows->fieldByName("Vocamo_CategoryID").setAsInteger(JsonInt(item, "Category_ID"));
-        rows->fieldByName("Vocamo_BookID").setAsInteger(JsonInt(item, "Book_ID"));
-        rows->fieldByName("Vocamo_WordID").setAsInteger(JsonInt(item, "Word_ID"));
-        rows->fieldByName("Vocamo_Ability").setAsInteger(JsonInt(item, "Vocamo_Ability"));
-        rows->fieldByName("Vocamo_Count").setAsInteger(JsonInt(item, "Vocamo_Count"));
-        rows->fieldByName("Vocamo_Round").setAsInteger(JsonInt(item, "Vocamo_Round"));
-        rows->fieldByName("Vocamo_Time")
-            .setAsDateTime(TimeValueToDayNumber(JsonInt64(item, "Vocamo_Time")));
-        rows->fieldByName("Vocamo_Content").setAsText(JsonText(item, "Word_Content"));
-        storeText(rows->fieldByName("Vocamo_Symbol"), item, "Word_Symbol",
-                  JsonText(item, "Word_Symbol") == QLatin1String("null"));
-        const bool noExample = JsonText(item, "Word_Example") == QLatin1String("null");
-        storeText(rows->fieldByName("Vocamo_Sentence"), item, "Word_Example", noExample);
-        storeText(rows->fieldByName("Vocamo_Translation"), item, "Word_Translate", noExample);
-        if (rows->post())
-            ++stored;
-        else
-            rows->cancel();
+        rows.push_back({.CategoryId = JsonInt(item, "Category_ID"),
+                        .BookId = JsonInt(item, "Book_ID"),
+                        .WordId = JsonInt(item, "Word_ID"),
+                        .Ability = JsonInt(item, "Vocamo_Ability"),
+                        .Count = JsonInt(item, "Vocamo_Count"),
+                        .Round = JsonInt(item, "Vocamo_Round"),
+                        .Time = TimeValueToDayNumber(JsonInt64(item, "Vocamo_Time")),
+                        .Content = JsonText(item, "Word_Content"),
+                        .Symbol = textOrNull(item, "Word_Symbol", "Word_Symbol"),
+                        .Sentence = textOrNull(item, "Word_Example", "Word_Example"),
+                        .Translation = textOrNull(item, "Word_Translate", "Word_Example")});
     }
-    if (!database.commit()) {
-        database.rollback();
+    const int stored = StoreDueWords(channel, rows);
+    if (stored < 0)
         return false;
-    }
+    centre->DueCount = int(rows.size());
     return stored > 0;
 }
 

@@ -1,10 +1,9 @@
 #include "sync/Requests.h"
 
 #include "platform/DateTime.h"
-#include "platform/SqliteDataset.h"
 #include "store/Channels.h"
 #include "store/DataCenter.h"
-#include "store/Statements.h"
+#include "store/PendingRequests.h"
 #include "sync/RequestThread.h"
 #include "sync/ServerLink.h"
 #include "sync/Transport.h"
@@ -20,18 +19,6 @@ namespace {
 
 TSyncClient *g_client = nullptr;
 std::function<void(bool)> g_busyHook;
-
-constexpr char CreatePendingTable[] =
-    "CREATE TABLE IF NOT EXISTS PendingRequest ("
-    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " Operation TEXT NOT NULL,"
-    " Body TEXT NOT NULL,"
-    " Created REAL DEFAULT 0)";
-constexpr char SelectPending[] = "select ID, Operation, Body from PendingRequest order by ID";
-constexpr char InsertPending[] =
-    "insert into PendingRequest (Operation, Body, Created) values ('%1', '%2', %3)";
-constexpr char DeletePending[] = "delete from PendingRequest where ID = %1";
-constexpr char CountPending[] = "select count(*) as PendingCount from PendingRequest";
 
 // The hourglass for the length of one synchronous request.
 class BusyCursor
@@ -100,6 +87,8 @@ TSyncClient::TSyncClient(TDataCenter &centre, TServerSettings settings)
     , m_context(std::make_unique<QObject>())
 {
     m_centre.ServerIsLocal = m_link->IsLocal();
+    if (m_centre.Channel)
+        m_queue = std::make_unique<TPendingRequests>(*m_centre.Channel);
     QPointer<QObject> context = m_context.get();
     m_thread = std::make_unique<TMyThread>(
         m_centre.RequestLock, [this](const TPendingRequest &request) { return sendStored(request); },
@@ -126,28 +115,20 @@ TSyncClient::~TSyncClient()
 
 bool TSyncClient::ensureTable()
 {
-    return m_centre.Channel && m_centre.Channel->Execute(QLatin1String(CreatePendingTable));
+    return m_queue && m_queue->Ensure();
 }
 
 void TSyncClient::loadStoredRequests()
 {
     if (!m_tableReady)
         return;
-    SqliteDataset *rows = m_centre.Channel->Query(QLatin1String(SelectPending));
-    if (!rows)
-        return;
-    std::vector<TPendingRequest> stored;
-    for (rows->first(); !rows->eof(); rows->next()) {
-        stored.push_back({rows->fieldByName("ID").asLargeInt(),
-                          rows->fieldByName("Operation").asText(),
-                          rows->fieldByName("Body").asText().toUtf8()});
-    }
+    const std::vector<TStoredRequest> stored = m_queue->LoadAll();
     if (stored.empty())
         return;
     // Requests left from an earlier run go out first, in their order.
     startLink();
-    for (TPendingRequest &request : stored)
-        m_thread->Enqueue(std::move(request));
+    for (const TStoredRequest &request : stored)
+        m_thread->Enqueue({request.Id, request.Operation, request.Body});
 }
 
 qint64 TSyncClient::store(const QString &operation, const QByteArray &body)
@@ -156,23 +137,15 @@ qint64 TSyncClient::store(const QString &operation, const QByteArray &body)
         m_tableReady = ensureTable();
     if (!m_tableReady)
         return 0;
-    const QString sql = QString::fromLatin1(InsertPending)
-                            .arg(SqlQuoted(operation), SqlQuoted(QString::fromUtf8(body)))
-                            .arg(nowDayNumber(), 0, 'f', 8);
-    if (!m_centre.Channel->ExecuteInTransaction(sql))
-        return 0;
-    return m_centre.Channel->database().lastInsertRowId();
+    return m_queue->Append(operation, body, nowDayNumber());
 }
 
 void TSyncClient::removeAnswered()
 {
     const std::vector<qint64> ids = m_thread ? m_thread->TakeAnswered() : std::vector<qint64>{};
-    if (ids.empty() || !m_centre.Channel)
+    if (ids.empty() || !m_queue)
         return;
-    QStringList statements;
-    for (qint64 id : ids)
-        statements << QString::fromLatin1(DeletePending).arg(id);
-    m_centre.Channel->ExecuteListInTransaction(statements);
+    m_queue->Remove(ids);
 }
 
 bool TSyncClient::startLink()
@@ -242,8 +215,8 @@ int TSyncClient::PendingCount()
     removeAnswered();
     if (!m_tableReady)
         return m_thread->Queued();
-    SqliteDataset *rows = m_centre.Channel->Query(QLatin1String(CountPending));
-    return rows && !rows->eof() ? rows->field(0).asInteger() : m_thread->Queued();
+    const int count = m_queue->Count();
+    return count >= 0 ? count : m_thread->Queued();
 }
 
 void TSyncClient::SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId)
