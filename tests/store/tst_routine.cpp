@@ -257,10 +257,10 @@ private slots:
         QTest::addColumn<QString>("plain");
         for (int keySize = 0; keySize <= 2; ++keySize) {
             const QByteArray size = QByteArray::number(128 + 64 * keySize);
-            QTest::newRow(size + " ascii") << keySize << QStringLiteral("abandon");
-            QTest::newRow(size + " chinese") << keySize << QStringLiteral("v. 放弃；抛弃 [例] He abandoned his car.");
-            QTest::newRow(size + " 16 bytes") << keySize << QStringLiteral("0123456789abcdef");
-            QTest::newRow(size + " empty") << keySize << QString();
+            QTest::newRow((size + " ascii").constData()) << keySize << QStringLiteral("abandon");
+            QTest::newRow((size + " chinese").constData()) << keySize << QStringLiteral("v. 放弃；抛弃 [例] He abandoned his car.");
+            QTest::newRow((size + " 16 bytes").constData()) << keySize << QStringLiteral("0123456789abcdef");
+            QTest::newRow((size + " empty").constData()) << keySize << QString();
         }
     }
     void hexTextRoundTrip()

@@ -31,8 +31,8 @@ struct CharMarks
     {
         return QStringLiteral("'%1' %2 %3pt%4%5%6%7 fg=%8 bg=%9")
             .arg(character).arg(family).arg(points)
-            .arg(bold ? " bold" : "", italic ? " italic" : "", underline ? " underline" : "",
-                 strike ? " strike" : "")
+            .arg(QLatin1String(bold ? " bold" : ""), QLatin1String(italic ? " italic" : ""),
+                 QLatin1String(underline ? " underline" : ""), QLatin1String(strike ? " strike" : ""))
             .arg(foreground, background);
     }
 };
