@@ -37,50 +37,32 @@ int TChoiceLabel::LetterCellWidth() const
 
 void TChoiceLabel::SetSelected(bool on)
 {
-    if (on != m_selected) {
-        m_selected = on;
-        update();
-    }
+    AssignAndUpdate(m_selected, on);
 }
 
 void TChoiceLabel::SetMarked(bool on)
 {
-    if (on != m_marked) {
-        m_marked = on;
-        update();
-    }
+    AssignAndUpdate(m_marked, on);
 }
 
 void TChoiceLabel::SetCheckBox(bool on)
 {
-    if (on != m_checkBox) {
-        m_checkBox = on;
-        update();
-    }
+    AssignAndUpdate(m_checkBox, on);
 }
 
 void TChoiceLabel::SetNumber(int number)
 {
-    if (number != m_number) {
-        m_number = number;
-        update();
-    }
+    AssignAndUpdate(m_number, number);
 }
 
 void TChoiceLabel::SetMarkColor(quint32 bgr)
 {
-    if (bgr != m_markColor) {
-        m_markColor = bgr;
-        update();
-    }
+    AssignAndUpdate(m_markColor, bgr);
 }
 
 void TChoiceLabel::SetSelectedColor(quint32 bgr)
 {
-    if (bgr != m_selectedColor) {
-        m_selectedColor = bgr;
-        update();
-    }
+    AssignAndUpdate(m_selectedColor, bgr);
 }
 
 void TChoiceLabel::paintEvent(QPaintEvent *)
@@ -233,10 +215,7 @@ void TChoiceListLabel::SetStyle(int style)
 
 void TChoiceListLabel::SetBorderColor(quint32 bgr)
 {
-    if (bgr != m_borderColor) {
-        m_borderColor = bgr;
-        update();
-    }
+    AssignAndUpdate(m_borderColor, bgr);
 }
 
 void TChoiceListLabel::TextChanged()
@@ -295,10 +274,7 @@ void TChoiceListLabel::mousePressEvent(QMouseEvent *event)
 
 void TChoiceListLabel::SetHover(bool on)
 {
-    if (on != m_hover) {
-        m_hover = on;
-        update();
-    }
+    AssignAndUpdate(m_hover, on);
 }
 
 void TChoiceListLabel::enterEvent(QEnterEvent *event)

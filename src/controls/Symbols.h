@@ -104,6 +104,16 @@ protected:
     // Runs after the caption changed and was laid out.
     virtual void TextChanged() {}
 
+    // Stores `value` and repaints when it differs from what `field` holds.
+    template <typename T>
+    void AssignAndUpdate(T &field, const T &value)
+    {
+        if (field != value) {
+            field = value;
+            update();
+        }
+    }
+
     // Fills the client area unless transparent.
     void PaintBackground(QPainter &painter);
     // Caption in `rect` by alignment and layout, then brackets and phonetic part.
