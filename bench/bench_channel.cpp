@@ -35,19 +35,15 @@ struct Column
     Read read;
 };
 const Column PageColumns[] = {
-    {"Vocamo_Ability", Read::Integer},   {"Vocamo_Round", Read::Integer},
-    {"Vocamo_BookID", Read::Integer},    {"WORD_NAME", Read::Text},
-    {"Vocamo_Symbol", Read::Text},       {"Vocamo_Content", Read::Text},
-    {"WORD_SYMBOL", Read::Text},         {"Word_Trans", Read::Text},
-    {"Vocamo_Sentence", Read::Text},     {"Vocamo_WordID", Read::Integer},
-    {"Vocamo_Translation", Read::Text},  {"WORD_EXPLAIN", Read::Text},
-    {"WORD_AIDS", Read::Text},           {"WORD_GREANTONYM", Read::Text},
-    {"WORD_ANALOPY", Read::Text},        {"WORD_USAGE", Read::Integer},
-    {"WORD_NEWSYMBOL", Read::Text},      {"WORD_SYNONYMY", Read::Text},
-    {"WORD_ANTONYM", Read::Text},        {"Relation_Count", Read::Integer},
-    {"Vocamo_Count", Read::Integer},     {"Vocamo_Time", Read::DateTime},
-    {"Vocamo_CategoryID", Read::Integer}, {"WORD_EXAMPLE", Read::Text},
-    {"WORD_CLASS", Read::Text},          {"Example_Exist", Read::Integer},
+    {"Vocamo_Ability", Read::Integer}, {"Vocamo_Round", Read::Integer},      {"Vocamo_BookID", Read::Integer},
+    {"WORD_NAME", Read::Text},         {"Vocamo_Symbol", Read::Text},        {"Vocamo_Content", Read::Text},
+    {"WORD_SYMBOL", Read::Text},       {"Word_Trans", Read::Text},           {"Vocamo_Sentence", Read::Text},
+    {"Vocamo_WordID", Read::Integer},  {"Vocamo_Translation", Read::Text},   {"WORD_EXPLAIN", Read::Text},
+    {"WORD_AIDS", Read::Text},         {"WORD_GREANTONYM", Read::Text},      {"WORD_ANALOPY", Read::Text},
+    {"WORD_USAGE", Read::Integer},     {"WORD_NEWSYMBOL", Read::Text},       {"WORD_SYNONYMY", Read::Text},
+    {"WORD_ANTONYM", Read::Text},      {"Relation_Count", Read::Integer},    {"Vocamo_Count", Read::Integer},
+    {"Vocamo_Time", Read::DateTime},   {"Vocamo_CategoryID", Read::Integer}, {"WORD_EXAMPLE", Read::Text},
+    {"WORD_CLASS", Read::Text},        {"Example_Exist", Read::Integer},
 };
 
 volatile qint64 g_sink = 0;
@@ -56,7 +52,8 @@ volatile qint64 g_sink = 0;
 
 void readPageThroughChannel(TAdoChannel &channel)
 {
-    SqliteDataset *page = channel.OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(Statements::DuePage));
+    SqliteDataset *page =
+        channel.OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(Statements::DuePage));
     qint64 sink = 0;
     for (int n = 0; page && n < PageSize && !page->eof(); ++n, page->next()) {
         for (const Column &column : PageColumns) {
@@ -143,17 +140,18 @@ int main(int argc, char **argv)
     }
     sqlite3 *bare = nullptr;
     // Opened as the channel opens its connection: one thread, no connection mutex.
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &bare,
-                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &bare, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
 
     SqliteDataset *check = channel.Query(QString::fromLatin1(Search));
     std::printf("store: %d words, %d due; the search finds %d words\n", WordCount, DueCount,
                 check ? check->recordCount() : -1);
 
-    runPair("(a) due page, 50 words", 1000, [&] { readPageThroughChannel(channel); },
-            [&] { readPageBare(bare); });
-    runPair("(b) LIKE '%ab%' search", 60, [&] { searchThroughChannel(channel); },
-            [&] { searchBare(bare); }, 3);
+    runPair(
+        "(a) due page, 50 words", 1000, [&] { readPageThroughChannel(channel); },
+        [&] { readPageBare(bare); });
+    runPair(
+        "(b) LIKE '%ab%' search", 60, [&] { searchThroughChannel(channel); }, [&] { searchBare(bare); }, 3);
 
     sqlite3_close_v2(bare);
     return 0;

@@ -69,8 +69,7 @@ std::vector<SampleWord> sampleWords(int count, quint32 seed = 20240602)
 // The revealed meaning with its example, as measured for screen splitting.
 QString styleZeroText(const SampleWord &word)
 {
-    return word.symbol + QStringLiteral("$$") + word.meaning + QStringLiteral("\r\n【例】")
-           + word.example;
+    return word.symbol + QStringLiteral("$$") + word.meaning + QStringLiteral("\r\n【例】") + word.example;
 }
 
 // One line: the phonetic and the first meaning line.
@@ -122,8 +121,7 @@ int fillScreen(TSimpleGrid &grid, const std::vector<SampleWord> &words, int styl
     return height;
 }
 
-void benchPaint(TSimpleGrid &grid, const std::vector<SampleWord> &words, int style,
-                const char *label)
+void benchPaint(TSimpleGrid &grid, const std::vector<SampleWord> &words, int style, const char *label)
 {
     const int height = fillScreen(grid, words, style);
     grid.SetBounds(0, 0, GridWidth, height);
@@ -150,18 +148,21 @@ void benchMeasure(TSimpleGrid &grid)
     grid.Cell(0, 0)->Reset();
     grid.Cell(0, 0)->SetBold(true);
     grid.Cell(1, 0)->Reset();
-    runBench("measure 60 words (style 0, two cells each)", Runs, [&] {
-        qint64 total = 0;
-        for (int i = 0; i < MeasuredWords; ++i) {
-            const SampleWord &word = pool[next++ % pool.size()];
-            grid.SetCellText(0, 0, word.name);
-            const int h0 = grid.MeasureCell(0, 0) + 4;
-            grid.SetCellText(1, 0, styleZeroText(word));
-            const int h1 = grid.MeasureCell(1, 0) + 4;
-            total += qMax(h0, h1);
-        }
-        g_sink = g_sink + total;
-    }, Warmup);
+    runBench(
+        "measure 60 words (style 0, two cells each)", Runs,
+        [&] {
+            qint64 total = 0;
+            for (int i = 0; i < MeasuredWords; ++i) {
+                const SampleWord &word = pool[next++ % pool.size()];
+                grid.SetCellText(0, 0, word.name);
+                const int h0 = grid.MeasureCell(0, 0) + 4;
+                grid.SetCellText(1, 0, styleZeroText(word));
+                const int h1 = grid.MeasureCell(1, 0) + 4;
+                total += qMax(h0, h1);
+            }
+            g_sink = g_sink + total;
+        },
+        Warmup);
     grid.SetMeasuring(false);
 }
 

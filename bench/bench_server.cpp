@@ -63,14 +63,15 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     const int failures = PostConcurrently(
-        server.baseUrl(), QLatin1String(Protocol::PathPrefix) + QLatin1String(Protocol::QueryOperation), kClients,
-        kRequestsPerClient,
+        server.baseUrl(), QLatin1String(Protocol::PathPrefix) + QLatin1String(Protocol::QueryOperation),
+        kClients, kRequestsPerClient,
         [userId](int c, int r) { return MarkBody(userId, 1 + (c * kRequestsPerClient + r) % kWords); },
         /*keepAlive=*/true);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const int total = kClients * kRequestsPerClient;
-    std::printf("operation 2, %d clients x %d requests: %.0f requests/s (%.3f s), %d not answered with code 0\n",
-                kClients, kRequestsPerClient, total / seconds, seconds, failures);
+    std::printf(
+        "operation 2, %d clients x %d requests: %.0f requests/s (%.3f s), %d not answered with code 0\n",
+        kClients, kRequestsPerClient, total / seconds, seconds, failures);
     server.stop();
     return failures == 0 ? 0 : 1;
 }

@@ -33,7 +33,8 @@ QMap<QString, qint64> runOnce(const QString &program, const QString &binDir, int
     env.insert(QStringLiteral("VOCAMO_HOME"), home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
     env.insert(QStringLiteral("VOCAMO_STARTUP_TIMING"), QStringLiteral("1"));
     env.insert(QStringLiteral("VOCAMO_AUTOLOGIN"), QStringLiteral("86:1390000%1:123456").arg(1000 + round));
     process.setProcessEnvironment(env);
@@ -65,7 +66,8 @@ qint64 median(std::vector<qint64> values)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString binDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
+    const QString binDir =
+        QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
     const QString program = binDir + QStringLiteral("/vocamo");
     if (!QFile::exists(program)) {
         std::printf("bench_startup: %s not built\n", qPrintable(program));

@@ -41,8 +41,8 @@ struct BareWord
 {
     int ability, round, bookId, wordId, usage, count, category, exampleExist;
     double time;
-    QString name, symbol, meaning, example, exampleTrans, explain, aids, gre, analogy,
-        newSymbol, synonyms, antonyms;
+    QString name, symbol, meaning, example, exampleTrans, explain, aids, gre, analogy, newSymbol, synonyms,
+        antonyms;
 };
 
 QString text(sqlite3_stmt *stmt, int column)
@@ -110,21 +110,25 @@ int searchBare(sqlite3 *db, const QByteArray &sql)
 
 void compareSearch(const char *label, TUser &user, sqlite3 *bare, const QString &query)
 {
-    const QByteArray sql = (QString::fromLatin1(Statements::WordList)
-                            + QString::asprintf(Statements::WordListBySearch,
-                                                qUtf8Printable(BuildSearchCondition(query, true))))
-                               .toUtf8();
+    const QByteArray sql =
+        (QString::fromLatin1(Statements::WordList)
+         + QString::asprintf(Statements::WordListBySearch, qUtf8Printable(BuildSearchCondition(query, true))))
+            .toUtf8();
     int ours = 0;
     int theirs = 0;
     char oursLabel[96];
     char bareLabel[96];
     std::snprintf(oursLabel, sizeof oursLabel, "(c) search %s: OpenSearch", label);
     std::snprintf(bareLabel, sizeof bareLabel, "(c) search %s: bare C API", label);
-    const BenchStats o = runBench(oursLabel, 20, [&] {
-        user.OpenSearch(QStringLiteral("search"), query, true);
-        ours = user.RowCount(QStringLiteral("search"));
-    }, 2);
-    const BenchStats b = runBench(bareLabel, 20, [&] { theirs = searchBare(bare, sql); }, 2);
+    const BenchStats o = runBench(
+        oursLabel, 20,
+        [&] {
+            user.OpenSearch(QStringLiteral("search"), query, true);
+            ours = user.RowCount(QStringLiteral("search"));
+        },
+        2);
+    const BenchStats b = runBench(
+        bareLabel, 20, [&] { theirs = searchBare(bare, sql); }, 2);
     std::printf("    %d rows (bare %d)\n", ours, theirs);
     printRatio(label, o, b);
 }
@@ -147,16 +151,15 @@ int main(int argc, char **argv)
         return 1;
     }
     // An account record of realistic size: the memorisation rule looks User_Speed up in it.
-    QJsonObject account{{"User_ID", 7}, {"User_Phone", "8613800000000"}, {"User_PassWord", "x"},
-                        {"User_Speed", 12}};
-    for (const char *key : {"User_ShowCenter", "User_ShowExampleTrans", "User_Pronounce",
-                            "User_ShowTipPanel", "User_IsUpperCase", "User_Examining",
-                            "User_ShowToolBar", "User_UseDeskTop", "User_Addition",
-                            "User_InitialVocamoState", "User_DeskTopColor", "User_FirstLineWidth",
-                            "User_QuestionKeyColor", "User_QuestionAnswerColor",
-                            "User_GeneralFontSize", "User_SecondValue", "User_FirstValue",
-                            "User_BookColor", "User_FormWidth", "User_FormHeight",
-                            "User_AlwaysShowTrans"})
+    QJsonObject account{
+        {"User_ID", 7}, {"User_Phone", "8613800000000"}, {"User_PassWord", "x"}, {"User_Speed", 12}};
+    for (const char *key :
+         {"User_ShowCenter",       "User_ShowExampleTrans",    "User_Pronounce",       "User_ShowTipPanel",
+          "User_IsUpperCase",      "User_Examining",           "User_ShowToolBar",     "User_UseDeskTop",
+          "User_Addition",         "User_InitialVocamoState",  "User_DeskTopColor",    "User_FirstLineWidth",
+          "User_QuestionKeyColor", "User_QuestionAnswerColor", "User_GeneralFontSize", "User_SecondValue",
+          "User_FirstValue",       "User_BookColor",           "User_FormWidth",       "User_FormHeight",
+          "User_AlwaysShowTrans"})
         account.insert(QLatin1String(key), 1);
     centre.UserInfo = account;
     centre.Config.ApplyAccount(QJsonObject());

@@ -47,7 +47,8 @@ int main(int argc, char **argv)
     const QString account = QStringLiteral("8613800000000");
 
     runBench("sign-in round trip", 200, [&] { SignIn(account, QStringLiteral("123456")); });
-    runBench("DownloadDueWords", 30, [&] { DownloadDueWords(); }, 3);
+    runBench(
+        "DownloadDueWords", 30, [&] { DownloadDueWords(); }, 3);
     std::printf("due words per download: %d\n", centre.DueCount);
     return 0;
 }

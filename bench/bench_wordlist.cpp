@@ -6,8 +6,8 @@
 //     next screen painted.
 // Each key is followed by the event loop's pass, so the time includes the paint Qt runs for
 // the regions the key invalidated. Wall time includes the waits for the disk (commits) and
-// for a busy machine; the main thread's CPU time is printed beside it. The requests go out on the background sender, so no key
-// waits on the network.
+// for a busy machine; the main thread's CPU time is printed beside it. The requests go out on the background
+// sender, so no key waits on the network.
 
 #include "controls/SimpleGrid.h"
 #include "modes/QueueWorld.h"
@@ -34,10 +34,10 @@
 
 namespace {
 
-constexpr int kStoreWords = 3000;   // words in the store; the generated ones join the first book
-constexpr int kDueWords = 1000;     // due words the server hands out per download
-constexpr int kPageSize = 150;      // a page splits into three screens of about 50 words
-constexpr int kFullScreen = 45;     // a screen counts as full from this many words
+constexpr int kStoreWords = 3000; // words in the store; the generated ones join the first book
+constexpr int kDueWords = 1000;   // due words the server hands out per download
+constexpr int kPageSize = 150;    // a page splits into three screens of about 50 words
+constexpr int kFullScreen = 45;   // a screen counts as full from this many words
 constexpr int kEntersPerScreen = 3;
 
 // A list whose rows are small enough that a screen holds about 50 words.
@@ -123,7 +123,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("word list on screens of about 50 words, main-thread work per key including the\n"
-                "paint (due words %d, page %d; target < 16000 us)\n", centre.DueCount, kPageSize);
+                "paint (due words %d, page %d; target < 16000 us)\n",
+                centre.DueCount, kPageSize);
 
     QElapsedTimer timer;
     std::vector<double> cpu, enterCpu, backspaceCpu;
@@ -162,7 +163,8 @@ int main(int argc, char *argv[])
     std::snprintf(label, sizeof label, "Enter on a full screen: commit, paint");
     report(label, enter);
     report("  the same, main thread's CPU time", enterCpu);
-    std::snprintf(label, sizeof label, "Backspace on %d+ words: one request, paint", kFullScreen - kEntersPerScreen);
+    std::snprintf(label, sizeof label, "Backspace on %d+ words: one request, paint",
+                  kFullScreen - kEntersPerScreen);
     report(label, backspace);
     report("  the same, main thread's CPU time", backspaceCpu);
     client.WaitForQueue(30000);

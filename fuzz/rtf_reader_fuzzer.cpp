@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                     qsizetype(size));
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString parsed = vocamo::ParseRtf(input).plainText();
     if (parsed.size() > qsizetype(size) * 2 + 16)
         abort(); // every character of text costs at least one byte of input, \u at most 2 units

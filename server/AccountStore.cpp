@@ -15,8 +15,10 @@ const char *const kSchema =
     "create table if not exists settings(user_id integer not null, key text not null, value integer not null,"
     " primary key(user_id, key));"
     "create table if not exists account_books(user_id integer not null, category integer not null,"
-    " book_id integer not null, book_index integer not null default 0, primary key(user_id, category, book_id));"
-    "create table if not exists memo(user_id integer not null, category integer not null, book_id integer not null,"
+    " book_id integer not null, book_index integer not null default 0, primary key(user_id, category, "
+    "book_id));"
+    "create table if not exists memo(user_id integer not null, category integer not null, book_id integer "
+    "not null,"
     " word_id integer not null, ability integer not null, count integer not null, round integer not null,"
     " time real not null, primary key(user_id, category, book_id, word_id));"
     "create table if not exists notes(note_id integer primary key, user_id integer not null, title text,"
@@ -47,8 +49,9 @@ QByteArray Pbkdf2(const QString &password, const QByteArray &salt, int iteration
     const QByteArray secret = password.toUtf8();
     QByteArray out(kHashBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
-                          EVP_sha256(), kHashBytes, reinterpret_cast<unsigned char *>(out.data())) != 1)
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                          iterations, EVP_sha256(), kHashBytes, reinterpret_cast<unsigned char *>(out.data()))
+        != 1)
         return {};
     return out;
 }
@@ -107,7 +110,12 @@ int TAccountStore::addAccount(const QString &zone, const QString &phone, const Q
         return 0;
     auto insert = m_db.prepare("insert into accounts(login, zone, phone, salt, iterations, hash, secret) "
                                "values(?, ?, ?, ?, ?, ?, ?)");
-    insert.bind(zone + phone).bind(zone).bind(phone).bind(salt).bind(kIterations).bind(hash)
+    insert.bind(zone + phone)
+        .bind(zone)
+        .bind(phone)
+        .bind(salt)
+        .bind(kIterations)
+        .bind(hash)
         .bind(QString::fromLatin1(secret));
     if (!insert.run()) {
         commit(false);
@@ -154,7 +162,7 @@ std::optional<TAccountStore::Account> TAccountStore::findByName(const QString &n
     query.bind(name);
     auto account = accountFrom(query);
     if (account && query.step())
-        return std::nullopt;   // the phone number alone is ambiguous
+        return std::nullopt; // the phone number alone is ambiguous
     return account;
 }
 
@@ -175,7 +183,7 @@ bool TAccountStore::checkPassword(int id, const QString &password)
     // The slow hash runs outside the lock so other requests keep flowing.
     const QByteArray given = Pbkdf2(password, salt, iterations);
     return given.size() == hash.size() && !hash.isEmpty()
-        && CRYPTO_memcmp(given.constData(), hash.constData(), size_t(hash.size())) == 0;
+           && CRYPTO_memcmp(given.constData(), hash.constData(), size_t(hash.size())) == 0;
 }
 
 QHash<QString, int> TAccountStore::settings(int userId)
@@ -228,7 +236,8 @@ bool TAccountStore::addBook(int userId, int category, int bookId)
 bool TAccountStore::removeBook(int userId, int category, int bookId)
 {
     std::lock_guard lock(m_mutex);
-    auto remove = m_db.prepare("delete from account_books where user_id = ? and category = ? and book_id = ?");
+    auto remove =
+        m_db.prepare("delete from account_books where user_id = ? and category = ? and book_id = ?");
     remove.bind(userId).bind(category).bind(bookId);
     return remove.run() && m_db.changes() > 0;
 }
@@ -248,11 +257,18 @@ bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
     if (!begin())
         return false;
     bool stored = true;
-    auto upsert = m_db.prepare("insert or replace into memo(user_id, category, book_id, word_id, ability, count, "
-                               "round, time) values(?, ?, ?, ?, ?, ?, ?, ?)");
+    auto upsert =
+        m_db.prepare("insert or replace into memo(user_id, category, book_id, word_id, ability, count, "
+                     "round, time) values(?, ?, ?, ?, ?, ?, ?, ?)");
     for (const Mark &mark : marks) {
-        upsert.bind(userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId).bind(mark.ability)
-            .bind(mark.count).bind(mark.round).bind(now);
+        upsert.bind(userId)
+            .bind(mark.category)
+            .bind(mark.bookId)
+            .bind(mark.wordId)
+            .bind(mark.ability)
+            .bind(mark.count)
+            .bind(mark.round)
+            .bind(now);
         stored = upsert.run();
         if (!stored)
             break;
@@ -306,7 +322,8 @@ bool TAccountStore::setItemState(int userId, int kind, int itemId, int value, in
 bool TAccountStore::setField(int userId, int code, const QString &name, qint64 value)
 {
     std::lock_guard lock(m_mutex);
-    auto upsert = m_db.prepare("insert or replace into fields(user_id, code, name, value) values(?, ?, ?, ?)");
+    auto upsert =
+        m_db.prepare("insert or replace into fields(user_id, code, name, value) values(?, ?, ?, ?)");
     upsert.bind(userId).bind(code).bind(name).bind(value);
     return upsert.run();
 }
@@ -341,8 +358,9 @@ QList<TAccountStore::Composition> TAccountStore::compositions(int userId, int ar
 {
     std::lock_guard lock(m_mutex);
     QList<Composition> result;
-    auto query = m_db.prepare("select composition_id, article_id, user_id, hash, content, write_date "
-                              "from compositions where user_id = ? and article_id = ? order by composition_id");
+    auto query =
+        m_db.prepare("select composition_id, article_id, user_id, hash, content, write_date "
+                     "from compositions where user_id = ? and article_id = ? order by composition_id");
     query.bind(userId).bind(articleId);
     while (query.step()) {
         result.append(Composition{int(query.integer(0)), int(query.integer(1)), int(query.integer(2)),

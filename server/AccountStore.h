@@ -21,9 +21,9 @@ public:
     struct Account
     {
         int id = 0;
-        QString login;    // zone + phone: the name the program signs in with
+        QString login; // zone + phone: the name the program signs in with
         QString phone;
-        QString secret;   // opaque per-account text sent as User_PassWord
+        QString secret; // opaque per-account text sent as User_PassWord
     };
     struct Book
     {
@@ -36,7 +36,7 @@ public:
     struct MemoRow
     {
         int bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
-        double time = 0;   // day number
+        double time = 0; // day number
     };
     struct Composition
     {
@@ -78,7 +78,8 @@ public:
     bool setItemState(int userId, int kind, int itemId, int value, int day);
     bool setField(int userId, int code, const QString &name, qint64 value);
     bool addAnswers(int userId, const QByteArray &json);
-    bool saveComposition(int userId, int articleId, const QString &hash, const QByteArray &content, double now);
+    bool saveComposition(int userId, int articleId, const QString &hash, const QByteArray &content,
+                         double now);
     bool deleteComposition(int userId, const QString &hash);
     QList<Composition> compositions(int userId, int articleId);
 

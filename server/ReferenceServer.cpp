@@ -46,8 +46,8 @@ struct TReferenceServer::Private
 
     bool loadContent(QString *error)
     {
-        const QString path = options.contentPath.isEmpty() ? TReferenceServer::defaultContentPath()
-                                                           : options.contentPath;
+        const QString path =
+            options.contentPath.isEmpty() ? TReferenceServer::defaultContentPath() : options.contentPath;
         return LoadServerContent(path, content, error);
     }
 
@@ -63,26 +63,30 @@ struct TReferenceServer::Private
         });
         // Small request/answer pairs: without this, Nagle and delayed ACKs add ~40 ms each.
         http->set_tcp_nodelay(true);
-        http->Post(std::string(Protocol::PathPrefix) + "([^/]+)", [this](const httplib::Request &request, httplib::Response &response) {
-            const QString operation = QString::fromStdString(request.matches[1].str());
-            const QByteArray body = QByteArray::fromRawData(request.body.data(), qsizetype(request.body.size()));
-            const QByteArray answer = operations->handle(operation, body);
-            response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
-        });
+        http->Post(std::string(Protocol::PathPrefix) + "([^/]+)",
+                   [this](const httplib::Request &request, httplib::Response &response) {
+                       const QString operation = QString::fromStdString(request.matches[1].str());
+                       const QByteArray body =
+                           QByteArray::fromRawData(request.body.data(), qsizetype(request.body.size()));
+                       const QByteArray answer = operations->handle(operation, body);
+                       response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
+                   });
         // The sound store: word pronunciations synthesised on first request and cached.
         RegisterSoundStore(*http, options.dataDir + QStringLiteral("/sounds"));
         // Anything else (another path or method, a body past the transport limit) still
         // gets a JSON answer with a non-zero code.
         http->set_error_handler([](const httplib::Request &, httplib::Response &response) {
-            const int code = response.status == 413 ? Protocol::Code::TooLarge : Protocol::Code::UnknownOperation;
-            const QByteArray answer = TServerOperations::errorAnswer(
-                code, QStringLiteral("HTTP %1").arg(response.status));
+            const int code =
+                response.status == 413 ? Protocol::Code::TooLarge : Protocol::Code::UnknownOperation;
+            const QByteArray answer =
+                TServerOperations::errorAnswer(code, QStringLiteral("HTTP %1").arg(response.status));
             response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
         });
-        http->set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+        http->set_exception_handler([](const httplib::Request &, httplib::Response &response,
+                                       std::exception_ptr) {
             response.status = 500;
-            const QByteArray answer = TServerOperations::errorAnswer(Protocol::Code::StoreFailed,
-                                                                     QStringLiteral("internal error"));
+            const QByteArray answer =
+                TServerOperations::errorAnswer(Protocol::Code::StoreFailed, QStringLiteral("internal error"));
             response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
         });
     }
@@ -178,7 +182,8 @@ QString TReferenceServer::baseUrl() const
     QString host = d->options.listen;
     if (host == QLatin1String("0.0.0.0") || host.isEmpty())
         host = QStringLiteral("127.0.0.1");
-    return QStringLiteral("%1://%2:%3").arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+    return QStringLiteral("%1://%2:%3")
+        .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"), host)
         .arg(port());
 }
 
@@ -189,7 +194,7 @@ bool TReferenceServer::addAccount(const QString &zone, const QString &phone, con
     if (d->store.findByLogin(zone + phone))
         return false;
     if (d->content.books.isEmpty())
-        d->loadContent(nullptr);   // without content the account simply starts with no book
+        d->loadContent(nullptr); // without content the account simply starts with no book
     QList<QPair<int, int>> first;
     if (!d->content.books.isEmpty()) {
         const int book = d->content.books.first().id;
@@ -198,7 +203,8 @@ bool TReferenceServer::addAccount(const QString &zone, const QString &phone, con
     return d->store.addAccount(zone, phone, password, first) != 0;
 }
 
-TReferenceServer::WordState TReferenceServer::wordState(const QString &account, int category, int bookId, int wordId)
+TReferenceServer::WordState TReferenceServer::wordState(const QString &account, int category, int bookId,
+                                                        int wordId)
 {
     WordState state;
     if (!d->openStore(nullptr))

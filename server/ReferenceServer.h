@@ -9,13 +9,13 @@
 // Options of the reference application server.
 struct TServerOptions
 {
-    QString dataDir;                 // its database (VocamoServer.db); created when missing
+    QString dataDir; // its database (VocamoServer.db); created when missing
     QString listen = QStringLiteral("127.0.0.1");
-    quint16 port = 0;                // 0 = any free port
-    bool openRegistration = false;   // an unknown account is created at its first sign-in
-    QString tlsCert, tlsKey;         // both set = HTTPS
-    QString contentPath;             // books and words; empty = VocamoServer.content beside the executable
-    int dueBatch = 200;              // at most this many due words per download
+    quint16 port = 0;              // 0 = any free port
+    bool openRegistration = false; // an unknown account is created at its first sign-in
+    QString tlsCert, tlsKey;       // both set = HTTPS
+    QString contentPath;           // books and words; empty = VocamoServer.content beside the executable
+    int dueBatch = 200;            // at most this many due words per download
 };
 
 // The reference application server: POST base URL + "/linkkk/" + operation name
@@ -49,7 +49,7 @@ public:
     void stop();
     bool isRunning() const;
     quint16 port() const;
-    QString baseUrl() const;   // "http://127.0.0.1:PORT" ("https://..." with TLS)
+    QString baseUrl() const; // "http://127.0.0.1:PORT" ("https://..." with TLS)
 
     // Adds an account (zone + phone is its name); false when it exists already or the
     // store cannot be opened. Works with or without start() (the sub-command uses it).
@@ -60,11 +60,11 @@ public:
     struct WordState
     {
         int ability = 0, count = 0, round = 0;
-        double time = 0;   // day number of the last marking (see platform/DateTime.h)
+        double time = 0; // day number of the last marking (see platform/DateTime.h)
         bool exists = false;
     };
     WordState wordState(const QString &account, int category, int bookId, int wordId);
-    int userId(const QString &account);                       // 0 when unknown
+    int userId(const QString &account); // 0 when unknown
     // A stored setting of the account (UserInfo member); `fallback` when not stored.
     int setting(const QString &account, const QString &key, int fallback = 0);
 

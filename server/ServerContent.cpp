@@ -54,9 +54,14 @@ bool WriteContentFile(const QString &path, const TServerContent &content, QStrin
         }
     }
     for (const TContentWord &word : content.words) {
-        auto insert = db.prepare("insert into words(word_id, word_name, word_symbol, word_trans, word_example, "
-                                 "word_class) values(?, ?, ?, ?, ?, ?)");
-        insert.bind(word.id).bind(word.name).bind(word.symbol).bind(word.meaning).bind(word.example)
+        auto insert =
+            db.prepare("insert into words(word_id, word_name, word_symbol, word_trans, word_example, "
+                       "word_class) values(?, ?, ?, ?, ?, ?)");
+        insert.bind(word.id)
+            .bind(word.name)
+            .bind(word.symbol)
+            .bind(word.meaning)
+            .bind(word.example)
             .bind(word.translation);
         if (!insert.run())
             return Fail(error, db.lastError());
@@ -93,7 +98,8 @@ bool LoadServerContent(const QString &path, TServerContent &content, QString *er
     SqliteDatabase db;
     if (!db.openReadOnly(path))
         return Fail(error, QStringLiteral("%1: %2").arg(path, db.lastError()));
-    auto words = db.prepare("select word_id, word_name, word_symbol, word_trans, word_example, word_class from words");
+    auto words =
+        db.prepare("select word_id, word_name, word_symbol, word_trans, word_example, word_class from words");
     while (words.step()) {
         TContentWord word;
         word.id = int(words.integer(0));

@@ -17,13 +17,13 @@ struct TContentBook
 {
     int id = 0;
     QString name;
-    QList<int> words;   // word ids in book order
+    QList<int> words; // word ids in book order
 };
 
 struct TServerContent
 {
-    QList<TContentBook> books;          // in catalogue order; the first is a new account's book
-    QHash<int, TContentWord> words;     // by id
+    QList<TContentBook> books;      // in catalogue order; the first is a new account's book
+    QHash<int, TContentWord> words; // by id
 
     const TContentBook *book(int id) const;
 };

@@ -22,17 +22,28 @@ namespace {
 const QList<QPair<QString, int>> &SettingDefaults()
 {
     static const QList<QPair<QString, int>> defaults = {
-        {QStringLiteral("User_Examining"), 0},          {QStringLiteral("User_IsUpperCase"), 0},
-        {QStringLiteral("User_UseDeskTop"), 1},         {QStringLiteral("User_ShowCenter"), 1},
-        {QStringLiteral("User_ShowToolBar"), 1},        {QStringLiteral("User_ShowTipPanel"), 1},
-        {QStringLiteral("User_Pronounce"), 1},          {QStringLiteral("User_AlwaysShowTrans"), 1},
-        {QStringLiteral("User_ShowExampleTrans"), 1},   {QStringLiteral("User_GeneralFontSize"), 16},
-        {QStringLiteral("User_FirstLineWidth"), 175},   {QStringLiteral("User_DeskTopColor"), 0},
-        {QStringLiteral("User_InitialVocamoState"), 1}, {QStringLiteral("User_BookColor"), 10987348},
-        {QStringLiteral("User_QuestionAnswerColor"), 33023}, {QStringLiteral("User_QuestionKeyColor"), 888888},
-        {QStringLiteral("User_FormWidth"), 990},        {QStringLiteral("User_FormHeight"), 818},
-        {QStringLiteral("User_Speed"), 12},             {QStringLiteral("User_Addition"), 56},
-        {QStringLiteral("User_FirstValue"), 8},         {QStringLiteral("User_SecondValue"), 1},
+        {QStringLiteral("User_Examining"), 0},
+        {QStringLiteral("User_IsUpperCase"), 0},
+        {QStringLiteral("User_UseDeskTop"), 1},
+        {QStringLiteral("User_ShowCenter"), 1},
+        {QStringLiteral("User_ShowToolBar"), 1},
+        {QStringLiteral("User_ShowTipPanel"), 1},
+        {QStringLiteral("User_Pronounce"), 1},
+        {QStringLiteral("User_AlwaysShowTrans"), 1},
+        {QStringLiteral("User_ShowExampleTrans"), 1},
+        {QStringLiteral("User_GeneralFontSize"), 16},
+        {QStringLiteral("User_FirstLineWidth"), 175},
+        {QStringLiteral("User_DeskTopColor"), 0},
+        {QStringLiteral("User_InitialVocamoState"), 1},
+        {QStringLiteral("User_BookColor"), 10987348},
+        {QStringLiteral("User_QuestionAnswerColor"), 33023},
+        {QStringLiteral("User_QuestionKeyColor"), 888888},
+        {QStringLiteral("User_FormWidth"), 990},
+        {QStringLiteral("User_FormHeight"), 818},
+        {QStringLiteral("User_Speed"), 12},
+        {QStringLiteral("User_Addition"), 56},
+        {QStringLiteral("User_FirstValue"), 8},
+        {QStringLiteral("User_SecondValue"), 1},
         {QStringLiteral("User_VocamoContent"), 0},
     };
     return defaults;
@@ -41,7 +52,8 @@ const QList<QPair<QString, int>> &SettingDefaults()
 bool IsSettingKey(const QString &key)
 {
     const auto &defaults = SettingDefaults();
-    return std::any_of(defaults.begin(), defaults.end(), [&](const auto &entry) { return entry.first == key; });
+    return std::any_of(defaults.begin(), defaults.end(),
+                       [&](const auto &entry) { return entry.first == key; });
 }
 
 int SettingDefault(const QString &key)
@@ -67,8 +79,7 @@ QJsonObject Answer(int code, const QJsonValue &data = QJsonObject())
 
 QJsonObject Failure(int code, const QString &message)
 {
-    return QJsonObject{{Member::AnswerCode, code}, {Member::Message, message},
-                       {Member::Data, QJsonObject()}};
+    return QJsonObject{{Member::AnswerCode, code}, {Member::Message, message}, {Member::Data, QJsonObject()}};
 }
 
 } // namespace
@@ -83,8 +94,8 @@ struct TServerOperations::Request
     bool hasInteger(QLatin1String name) const
     {
         const QJsonValue value = object.value(name);
-        return value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() == std::trunc(value.toDouble())
-            && std::fabs(value.toDouble()) < 9.2e18;
+        return value.isDouble() && std::isfinite(value.toDouble())
+               && value.toDouble() == std::trunc(value.toDouble()) && std::fabs(value.toDouble()) < 9.2e18;
     }
     bool hasText(QLatin1String name) const { return object.value(name).isString(); }
     // Integers clamp to the 32-bit range the program sends.
@@ -151,7 +162,8 @@ const Requirement *RequirementOf(int code)
 }
 
 // The first missing or mistyped member of `object`, empty when all are there.
-QString MissingMember(const TServerOperations::Request &request, const Requirement &requirement, bool needsUser)
+QString MissingMember(const TServerOperations::Request &request, const Requirement &requirement,
+                      bool needsUser)
 {
     if (needsUser && !request.hasInteger(Member::UserID))
         return Member::UserID;
@@ -168,11 +180,11 @@ QString MissingMember(const TServerOperations::Request &request, const Requireme
 
 } // namespace
 
-TServerOperations::TServerOperations(TAccountStore &store, const TServerContent &content, bool openRegistration,
-                                     int dueBatch)
-    : m_store(store), m_content(content), m_openRegistration(openRegistration), m_dueBatch(std::max(1, dueBatch))
-{
-}
+TServerOperations::TServerOperations(TAccountStore &store, const TServerContent &content,
+                                     bool openRegistration, int dueBatch)
+    : m_store(store), m_content(content), m_openRegistration(openRegistration),
+      m_dueBatch(std::max(1, dueBatch))
+{}
 
 QByteArray TServerOperations::errorAnswer(int code, const QString &message)
 {
@@ -222,7 +234,8 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
 {
     const Requirement *requirement = RequirementOf(plain.operateType);
     if (!requirement)
-        return Failure(Code::UnknownOperation, QStringLiteral("unknown operation code %1").arg(plain.operateType));
+        return Failure(Code::UnknownOperation,
+                       QStringLiteral("unknown operation code %1").arg(plain.operateType));
 
     Request request = plain;
     if (requirement->batch) {
@@ -244,7 +257,8 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
     } else {
         const QString missing = MissingMember(request, *requirement, plain.operateType != Op::SignIn);
         if (!missing.isEmpty())
-            return Failure(Code::MissingMember, QStringLiteral("%1 is missing or not of its type").arg(missing));
+            return Failure(Code::MissingMember,
+                           QStringLiteral("%1 is missing or not of its type").arg(missing));
     }
     if (plain.operateType != Op::SignIn && !m_store.findById(request.userId))
         return Failure(Code::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
@@ -275,20 +289,22 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
     case Op::ChapterQuestions:
     case Op::WritingTopics:
         return Answer(Code::Ok, QJsonObject{{QStringLiteral("Acquainted"), QJsonArray()},
-                                                  {QStringLiteral("Strange"), QJsonArray()}});
+                                            {QStringLiteral("Strange"), QJsonArray()}});
     case Op::Exercises:
         return Answer(Code::Ok, QJsonObject{{QStringLiteral("Material"), QJsonArray()},
-                                                  {QStringLiteral("Question"), QJsonArray()},
-                                                  {QStringLiteral("Choice"), QJsonArray()},
-                                                  {QStringLiteral("QuestionInfo"), QJsonArray()}});
+                                            {QStringLiteral("Question"), QJsonArray()},
+                                            {QStringLiteral("Choice"), QJsonArray()},
+                                            {QStringLiteral("QuestionInfo"), QJsonArray()}});
     default: return Failure(Code::UnknownOperation, QStringLiteral("unknown operation code"));
     }
 }
 
 QJsonObject TServerOperations::dispatchConfig(const Request &request)
 {
-    if (request.operateType != Protocol::FieldOp::Setting && request.operateType != Protocol::FieldOp::AccountField)
-        return Failure(Code::UnknownOperation, QStringLiteral("unknown field update %1").arg(request.operateType));
+    if (request.operateType != Protocol::FieldOp::Setting
+        && request.operateType != Protocol::FieldOp::AccountField)
+        return Failure(Code::UnknownOperation,
+                       QStringLiteral("unknown field update %1").arg(request.operateType));
     for (const QLatin1String name : {Member::UserID, Member::FieldValue}) {
         if (!request.hasInteger(name))
             return Failure(Code::MissingMember, QStringLiteral("%1 is missing").arg(name));
@@ -300,8 +316,8 @@ QJsonObject TServerOperations::dispatchConfig(const Request &request)
     const QString name = request.text(Member::FieldName);
     const int value = request.integer(Member::FieldValue);
     const bool stored = request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
-        ? m_store.setSettings(request.userId, {{name, value}})
-        : m_store.setField(request.userId, request.operateType, name, value);
+                            ? m_store.setSettings(request.userId, {{name, value}})
+                            : m_store.setField(request.userId, request.operateType, name, value);
     return stored ? Answer(Code::Ok) : Failure(Code::StoreFailed, QStringLiteral("not stored"));
 }
 
@@ -350,7 +366,7 @@ QJsonObject TServerOperations::signIn(const Request &request)
             return Failure(Code::StoreFailed, QStringLiteral("the account could not be created"));
     }
     return Answer(Code::Ok, QJsonObject{{Member::ErrCode, Protocol::SignInError::None},
-                                              {Member::UserInfo, userInfo(userId)}});
+                                        {Member::UserInfo, userInfo(userId)}});
 }
 
 QJsonObject TServerOperations::markWords(const Request &request, bool batch)
@@ -368,7 +384,8 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         const Request item{object, 0, 0};
         const QString missing = MissingMember(item, markMembers, false);
         if (!missing.isEmpty())
-            return Failure(Code::MissingMember, QStringLiteral("%1 is missing or not of its type").arg(missing));
+            return Failure(Code::MissingMember,
+                           QStringLiteral("%1 is missing or not of its type").arg(missing));
         TAccountStore::Mark mark;
         mark.category = item.integer(Member::WordCategoryID);
         mark.bookId = item.integer(Member::BookID);
@@ -418,15 +435,19 @@ QJsonObject TServerOperations::dueWords(const Request &request)
             }
             const double due = found->time + found->ability * period;
             if (due <= now)
-                overdue.append(DueWord{book->id, wordId, found->ability, found->count, found->round, found->time, due});
+                overdue.append(
+                    DueWord{book->id, wordId, found->ability, found->count, found->round, found->time, due});
         }
     }
-    std::stable_sort(overdue.begin(), overdue.end(), [](const DueWord &a, const DueWord &b) { return a.due < b.due; });
+    std::stable_sort(overdue.begin(), overdue.end(),
+                     [](const DueWord &a, const DueWord &b) { return a.due < b.due; });
 
     QJsonArray data;
     const auto add = [&](const DueWord &entry) {
         const TContentWord word = m_content.words.value(entry.wordId);
-        const auto orNull = [](const QString &text) { return text.isEmpty() ? QStringLiteral("null") : text; };
+        const auto orNull = [](const QString &text) {
+            return text.isEmpty() ? QStringLiteral("null") : text;
+        };
         data.append(QJsonObject{
             {QStringLiteral("Word_Type"), 3},
             {QStringLiteral("Category_ID"), category},
@@ -469,7 +490,8 @@ QJsonObject TServerOperations::statistics(const Request &request)
     const double today = std::floor(now);
     const double period = speedOf(request.userId) / 24.0;
     const QString additionKey = QStringLiteral("User_Addition");
-    const int addition = std::max(1, m_store.settings(request.userId).value(additionKey, SettingDefault(additionKey)));
+    const int addition =
+        std::max(1, m_store.settings(request.userId).value(additionKey, SettingDefault(additionKey)));
 
     int total = 0, markedToday = 0, newToday = 0, firm = 0;
     QHash<QPair<int, int>, double> dueAt;
@@ -491,7 +513,7 @@ QJsonObject TServerOperations::statistics(const Request &request)
         }
     }
     return Answer(Code::Ok, QJsonObject{{QStringLiteral("StatArray"),
-                                               QJsonArray{total, pending, markedToday, newToday, firm}}});
+                                         QJsonArray{total, pending, markedToday, newToday, firm}}});
 }
 
 QJsonObject TServerOperations::accountBooks(const Request &request)
@@ -564,7 +586,7 @@ QJsonObject TServerOperations::itemState(const Request &request, int kind)
 {
     int value = request.integer(Member::VocamoAbility);
     if (kind != Op::ReadingState)
-        value = std::clamp(value, 0, 2);   // hardness is at most 2
+        value = std::clamp(value, 0, 2); // hardness is at most 2
     const int day = request.hasInteger(Member::VocamoCount) ? request.integer(Member::VocamoCount) : 0;
     if (!m_store.setItemState(request.userId, kind, request.integer(Member::WordID), value, day))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
@@ -581,8 +603,9 @@ QJsonObject TServerOperations::addNote(const Request &request)
 QJsonObject TServerOperations::saveComposition(const Request &request)
 {
     const QByteArray hex = request.text(Member::strBookID).toLatin1();
-    const bool isHex = hex.size() % 2 == 0
-        && std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    const bool isHex = hex.size() % 2 == 0 && std::all_of(hex.begin(), hex.end(), [](char c) {
+                           return std::isxdigit(static_cast<unsigned char>(c));
+                       });
     if (!isHex)
         return Failure(Code::MissingMember, QStringLiteral("strBookID is not hexadecimal text"));
     if (!m_store.saveComposition(request.userId, request.integer(Member::WordID),
@@ -605,7 +628,8 @@ QJsonObject TServerOperations::compositions(const Request &request)
     for (const auto &entry : m_store.compositions(request.userId, request.integer(Member::WordID))) {
         // The content is rich text, so normally plain ASCII; other bytes go back as hexadecimal text.
         const QString text = QString::fromUtf8(entry.content);
-        const QString content = text.toUtf8() == entry.content ? text : QString::fromLatin1(entry.content.toHex());
+        const QString content =
+            text.toUtf8() == entry.content ? text : QString::fromLatin1(entry.content.toHex());
         data.append(QJsonObject{{QStringLiteral("ID"), entry.id},
                                 {QStringLiteral("ArticleID"), entry.articleId},
                                 {Member::UserID, entry.userId},
@@ -624,7 +648,8 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
     for (const QJsonValue &item : request.params()) {
         const Request entry{item.toObject(), 0, 0};
         if (!entry.hasText(Member::strBookID) || !entry.hasInteger(Member::VocamoAbility))
-            return Failure(Code::MissingMember, QStringLiteral("a setting needs strBookID and VocamoAbility"));
+            return Failure(Code::MissingMember,
+                           QStringLiteral("a setting needs strBookID and VocamoAbility"));
         const QString key = entry.text(Member::strBookID);
         if (!IsSettingKey(key))
             return Failure(Code::NotFound, QStringLiteral("unknown setting %1").arg(key));

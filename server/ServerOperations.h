@@ -15,7 +15,8 @@ struct TServerContent;
 class TServerOperations
 {
 public:
-    TServerOperations(TAccountStore &store, const TServerContent &content, bool openRegistration, int dueBatch);
+    TServerOperations(TAccountStore &store, const TServerContent &content, bool openRegistration,
+                      int dueBatch);
 
     QByteArray handle(const QString &operation, const QByteArray &body);
 

@@ -69,8 +69,8 @@ QByteArray WaveFile(const std::vector<short> &samples, int sampleRate)
     out.append("WAVE");
     out.append("fmt ");
     PutLe32(out, 16);
-    PutLe16(out, 1);                       // PCM
-    PutLe16(out, 1);                       // mono
+    PutLe16(out, 1); // PCM
+    PutLe16(out, 1); // mono
     PutLe32(out, quint32(sampleRate));
     PutLe32(out, quint32(sampleRate) * 2); // bytes per second
     PutLe16(out, 2);                       // block align
@@ -89,20 +89,15 @@ bool IsAsciiLetter(QChar c)
 
 } // namespace
 
-TSoundStore::TSoundStore(QString cacheDir)
-    : m_cacheDir(std::move(cacheDir))
-{
-}
+TSoundStore::TSoundStore(QString cacheDir) : m_cacheDir(std::move(cacheDir)) {}
 
 bool TSoundStore::IsPlainWord(const QString &name)
 {
-    if (name.isEmpty() || name.size() > MaxWordLength || !IsAsciiLetter(name.front())
-        || name.back() == u' ')
+    if (name.isEmpty() || name.size() > MaxWordLength || !IsAsciiLetter(name.front()) || name.back() == u' ')
         return false;
     QChar previous;
     for (QChar c : name) {
-        const bool allowed = IsAsciiLetter(c) || c == u'\'' || c == u'-'
-            || (c == u' ' && previous != u' ');
+        const bool allowed = IsAsciiLetter(c) || c == u'\'' || c == u'-' || (c == u' ' && previous != u' ');
         if (!allowed)
             return false;
         previous = c;
@@ -130,9 +125,8 @@ QByteArray TSoundStore::Synthesise(const QString &text)
     if (rate <= 0)
         return {};
     espeak_SetSynthCallback(Collect);
-    const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0,
-                                             POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                                             &samples);
+    const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                             espeakCHARS_UTF8, nullptr, &samples);
     if (result != EE_OK)
         return {};
     espeak_Synchronize();

@@ -26,8 +26,8 @@ BenchStats report(const char *label, std::vector<double> &times)
         stats.median = times[times.size() / 2];
         stats.p90 = times[std::min(times.size() - 1, times.size() * 9 / 10)];
     }
-    std::printf("%-44s median %9.1f us   min %9.1f us   p90 %9.1f us\n", label, stats.median,
-                stats.min, stats.p90);
+    std::printf("%-44s median %9.1f us   min %9.1f us   p90 %9.1f us\n", label, stats.median, stats.min,
+                stats.p90);
     return stats;
 }
 

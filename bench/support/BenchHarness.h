@@ -11,8 +11,7 @@ struct BenchStats
 };
 
 // Runs `body` `warmup` times untimed, then `iterations` times timed; prints one line.
-BenchStats runBench(const char *label, int iterations, const std::function<void()> &body,
-                    int warmup = 10);
+BenchStats runBench(const char *label, int iterations, const std::function<void()> &body, int warmup = 10);
 
 // Prints the median of `ours` over the median of `bare`.
 void printRatio(const char *label, const BenchStats &ours, const BenchStats &bare);

@@ -59,12 +59,12 @@ bool BuildGeneratedStore(const QString &path, int wordCount, int dueCount, quint
         return false;
     }
     // Numbered parameters, each bound once in order (?3, ?6 and ?7 fill several columns).
-    SqliteStatement word = db.prepare(
-        "insert into TotalWords(WORD_ID, WORD_NAME, WORD_SYMBOL, WORD_NEWSYMBOL, "
-        "WORD_TRANS, WORD_EXPLAIN, WORD_SYNONYMY, WORD_ANTONYM, WORD_ANALOPY, "
-        "WORD_AIDS, WORD_GREANTONYM, WORD_AFFIX, WORD_USAGE, WORD_EXAMPLE, "
-        "WORD_CLASS, Example_Exist) values (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?6, ?7, "
-        "?7, ?7, ?7, ?8, ?9, ?10, ?11)");
+    SqliteStatement word =
+        db.prepare("insert into TotalWords(WORD_ID, WORD_NAME, WORD_SYMBOL, WORD_NEWSYMBOL, "
+                   "WORD_TRANS, WORD_EXPLAIN, WORD_SYNONYMY, WORD_ANTONYM, WORD_ANALOPY, "
+                   "WORD_AIDS, WORD_GREANTONYM, WORD_AFFIX, WORD_USAGE, WORD_EXAMPLE, "
+                   "WORD_CLASS, Example_Exist) values (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?6, ?7, "
+                   "?7, ?7, ?7, ?8, ?9, ?10, ?11)");
     QRandomGenerator random(seed);
     for (int id = 1; id <= wordCount; ++id) {
         const QString name = randomWord(random);
@@ -82,10 +82,10 @@ bool BuildGeneratedStore(const QString &path, int wordCount, int dueCount, quint
         if (!word.run())
             return false;
     }
-    SqliteStatement due = db.prepare(
-        "insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, "
-        "Vocamo_Ability, Vocamo_Count, Vocamo_Round, Vocamo_Time, Vocamo_Content) "
-        "values (0, 12, ?1, ?2, ?3, 1, ?4, ?5)");
+    SqliteStatement due =
+        db.prepare("insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, "
+                   "Vocamo_Ability, Vocamo_Count, Vocamo_Round, Vocamo_Time, Vocamo_Content) "
+                   "values (0, 12, ?1, ?2, ?3, 1, ?4, ?5)");
     for (int i = 0; i < dueCount; ++i) {
         due.bind(1 + int(random.bounded(wordCount)))
             .bind(int(random.bounded(1000)))
@@ -106,14 +106,16 @@ bool BuildStudyContent(const QString &dir, int storeWords, QString &contentPath)
     const QString schema = SchemaFile();
     if (schema.isEmpty())
         return false;
-    const QString builder = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vocamo-build-store");
+    const QString builder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/vocamo-build-store");
     contentPath = dir + QStringLiteral("/VocamoServer.content");
     QProcess build;
     build.start(builder, {QStringLiteral("--schema"), schema, QStringLiteral("--data"),
                           QFileInfo(schema).absolutePath(), QStringLiteral("--out"),
                           dir + QStringLiteral("/Vocamo.mdb"), QStringLiteral("--words"),
                           QString::number(storeWords), QStringLiteral("--server-content"), contentPath});
-    if (!build.waitForFinished(120000) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
+    if (!build.waitForFinished(120000) || build.exitStatus() != QProcess::NormalExit
+        || build.exitCode() != 0) {
         std::printf("%s failed: %s\n", qPrintable(builder), build.readAllStandardError().constData());
         return false;
     }

@@ -7,7 +7,8 @@
 
 namespace {
 
-struct Row {
+struct Row
+{
     int line = 0;
     QStringList fields;
 };
@@ -38,7 +39,8 @@ bool ReadTable(const QString &path, QList<Row> &rows, QStringList &errors)
     return true;
 }
 
-class Reporter {
+class Reporter
+{
 public:
     Reporter(QString path, QStringList &errors) : m_path(std::move(path)), m_errors(errors) {}
     void operator()(int line, const QString &message) const
@@ -118,13 +120,15 @@ void ReadWords(const QString &dir, Content &content, QStringList &errors)
             return;
         }
         if (!ParseInt(f[3], 1, 5, word.usage)) {
-            report(row.line, QStringLiteral("word '%1': usage level '%2' is not 1 to 5").arg(word.name, f[3]));
+            report(row.line,
+                   QStringLiteral("word '%1': usage level '%2' is not 1 to 5").arg(word.name, f[3]));
             return;
         }
         const QString key = word.name.toLower();
         if (firstLine.contains(key)) {
             report(row.line, QStringLiteral("duplicate word '%1' (first at line %2)")
-                                 .arg(word.name).arg(firstLine.value(key)));
+                                 .arg(word.name)
+                                 .arg(firstLine.value(key)));
             return;
         }
         firstLine.insert(key, row.line);
@@ -244,9 +248,9 @@ void ReadTips(const QString &dir, Content &content, QStringList &errors)
         TipEntry tip;
         int visible = 0;
         if (f.size() != 6 || !ParseInt(f[0], 0, 1000, tip.layer) || !ParseInt(f[1], 1, 254, tip.key)
-            || !ParseInt(f[4], 0, 100000, tip.sequence) || !ParseInt(f[5], 0, 1, visible)
-            || f[2].isEmpty()) {
-            report(row.line, QStringLiteral("expected layer, key code, title, caption, sequence, visible 0/1"));
+            || !ParseInt(f[4], 0, 100000, tip.sequence) || !ParseInt(f[5], 0, 1, visible) || f[2].isEmpty()) {
+            report(row.line,
+                   QStringLiteral("expected layer, key code, title, caption, sequence, visible 0/1"));
             return;
         }
         if (seen.contains({tip.layer, tip.key})) {
@@ -275,8 +279,7 @@ void ReadIrregulars(const QString &dir, Content &content, QStringList &errors)
         const QStringList participle = f[2].split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const auto rowsNeeded = std::max(past.size(), participle.size());
         for (qsizetype i = 0; i < rowsNeeded; ++i) {
-            content.irregulars << IrregularEntry{f[0],
-                                                 past.at(std::min(i, past.size() - 1)).trimmed(),
+            content.irregulars << IrregularEntry{f[0], past.at(std::min(i, past.size() - 1)).trimmed(),
                                                  participle.at(std::min(i, participle.size() - 1)).trimmed()};
         }
     });
@@ -285,9 +288,9 @@ void ReadIrregulars(const QString &dir, Content &content, QStringList &errors)
 // The seven layout properties by their stored Chinese names.
 int LayoutProperty(const QString &name)
 {
-    static const QStringList names{QStringLiteral("左"), QStringLiteral("上"), QStringLiteral("宽"),
-                                   QStringLiteral("高"), QStringLiteral("颜色"),
-                                   QStringLiteral("字体大小"), QStringLiteral("字体颜色")};
+    static const QStringList names{
+        QStringLiteral("左"),   QStringLiteral("上"),       QStringLiteral("宽"),      QStringLiteral("高"),
+        QStringLiteral("颜色"), QStringLiteral("字体大小"), QStringLiteral("字体颜色")};
     return int(names.indexOf(name)) + 1;
 }
 
@@ -298,8 +301,11 @@ void ReadLayout(const QString &dir, Content &content, QStringList &errors)
         bool ok = false;
         const qint64 value = f.size() == 3 ? f[2].toLongLong(&ok, 0) : 0;
         const int property = f.size() == 3 ? LayoutProperty(f[1]) : 0;
-        if (!ok || property == 0 || f[0].isEmpty() || HasQuote(f[0]) || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-            report(row.line, QStringLiteral("expected element, one of 左 上 宽 高 颜色 字体大小 字体颜色, and a whole number"));
+        if (!ok || property == 0 || f[0].isEmpty() || HasQuote(f[0])
+            || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+            report(row.line,
+                   QStringLiteral(
+                       "expected element, one of 左 上 宽 高 颜色 字体大小 字体颜色, and a whole number"));
             return;
         }
         content.layout << LayoutEntry{f[0], property, value};

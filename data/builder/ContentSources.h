@@ -8,10 +8,11 @@
 // The human-written content sources of the sample store (data/*.tsv), read and checked.
 // Every problem is collected as "file:line: message" so that one run reports them all.
 
-struct WordEntry {
+struct WordEntry
+{
     QString name;
     QString symbol;
-    QString meaning;      // line breaks as CR LF
+    QString meaning; // line breaks as CR LF
     int usage = 0;
     QString example;
     QString translation;
@@ -19,25 +20,29 @@ struct WordEntry {
     QStringList antonyms;
 };
 
-struct ExampleEntry {
-    int word = -1;        // index into Content::words
+struct ExampleEntry
+{
+    int word = -1; // index into Content::words
     QString english;
     QString chinese;
 };
 
-struct NoteEntry {
+struct NoteEntry
+{
     int word = -1;
     QString chinese;
     QString english;
 };
 
-struct BookEntry {
+struct BookEntry
+{
     int id = 0;
     QString name;
-    QList<int> words;     // indexes into Content::words, in book order
+    QList<int> words; // indexes into Content::words, in book order
 };
 
-struct TipEntry {
+struct TipEntry
+{
     int layer = 0;
     int key = 0;
     QString title;
@@ -47,21 +52,24 @@ struct TipEntry {
 };
 
 // One stored property of a screen element of the default layout (the Interface table).
-struct LayoutEntry {
+struct LayoutEntry
+{
     QString element;
-    int property = 0;     // 1 left, 2 top, 3 width, 4 height, 5 colour, 6 font size, 7 font colour
+    int property = 0; // 1 left, 2 top, 3 width, 4 height, 5 colour, 6 font size, 7 font colour
     qint64 value = 0;
 };
 
-struct IrregularEntry {
+struct IrregularEntry
+{
     QString base;
     QString past;
     QString participle;
 };
 
-struct Content {
+struct Content
+{
     QList<WordEntry> words;
-    QHash<QString, int> wordIndex;   // lower-case name -> index
+    QHash<QString, int> wordIndex; // lower-case name -> index
     QList<ExampleEntry> examples;
     QList<NoteEntry> notes;
     QList<BookEntry> books;

@@ -23,8 +23,7 @@ QByteArray RtfEscaped(const QString &text)
     return out;
 }
 
-QByteArray NoteRtf(const QString &word, const QString &symbol, const QString &chinese,
-                   const QString &english)
+QByteArray NoteRtf(const QString &word, const QString &symbol, const QString &chinese, const QString &english)
 {
     QByteArray rtf;
     rtf += "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052";

@@ -16,7 +16,8 @@
 
 namespace {
 
-struct Options {
+struct Options
+{
     QString schema;
     QString data;
     QString out;
@@ -91,7 +92,8 @@ int main(int argc, char *argv[])
     QString problem;
     if (!ParseOptions(app.arguments(), options, problem)) {
         err << "vocamo-build-store: " << problem << "\n"
-            << "usage: vocamo-build-store --schema SCHEMA.sql --data DATA_DIR --out STORE [--words N] [--server-content PATH]\n";
+            << "usage: vocamo-build-store --schema SCHEMA.sql --data DATA_DIR --out STORE [--words N] "
+               "[--server-content PATH]\n";
         return 2;
     }
 
@@ -100,7 +102,8 @@ int main(int argc, char *argv[])
     if (!ReadContent(options.data, content, errors)) {
         for (const QString &line : errors)
             err << line << "\n";
-        err << "vocamo-build-store: " << errors.size() << " problem(s) in the content sources; nothing written\n";
+        err << "vocamo-build-store: " << errors.size()
+            << " problem(s) in the content sources; nothing written\n";
         return 1;
     }
     AddSyntheticWords(content, options.words);
@@ -109,7 +112,8 @@ int main(int argc, char *argv[])
         err << "vocamo-build-store: " << problem << "\n";
         return 1;
     }
-    if (!options.serverContent.isEmpty() && !WriteServerContent(options.serverContent, ToServerContent(content), &problem)) {
+    if (!options.serverContent.isEmpty()
+        && !WriteServerContent(options.serverContent, ToServerContent(content), &problem)) {
         err << "vocamo-build-store: " << problem << "\n";
         return 1;
     }

@@ -6,9 +6,7 @@
 #include <QVBoxLayout>
 
 TfrmChangeExplain::TfrmChangeExplain(QWidget *parent)
-    : QWidget(parent),
-      m_panel(new QWidget(this)),
-      m_save(new QToolButton(m_panel)),
+    : QWidget(parent), m_panel(new QWidget(this)), m_save(new QToolButton(m_panel)),
       m_editor(new TRelativeRichEdit(this))
 {
     setObjectName(QStringLiteral("frmChangeExplain"));

@@ -18,10 +18,7 @@ using vocamo::colorFromWin;
 
 // --- TChoiceLabel -------------------------------------------------------------------
 
-TChoiceLabel::TChoiceLabel(QWidget *parent)
-    : TCustomSymbol(parent)
-{
-}
+TChoiceLabel::TChoiceLabel(QWidget *parent) : TCustomSymbol(parent) {}
 
 QString TChoiceLabel::LetterText(int number)
 {
@@ -115,9 +112,7 @@ void TChoiceLabel::paintEvent(QPaintEvent *)
 
 const QString TChoiceListLabel::kNothingChosen = QStringLiteral("未选");
 
-TChoiceListLabel::TChoiceListLabel(QWidget *parent)
-    : TCustomSymbol(parent)
-    , m_choiceMenu(new QMenu(this))
+TChoiceListLabel::TChoiceListLabel(QWidget *parent) : TCustomSymbol(parent), m_choiceMenu(new QMenu(this))
 {
     SetTransparent(true);
     SetAlignment(TAlignment::Center);
@@ -133,8 +128,8 @@ TChoiceObject *TChoiceListLabel::Choice(int index) const
     return m_choices[size_t(index)].get();
 }
 
-TChoiceObject *TChoiceListLabel::AddChoice(const QString &caption, const QString &menuText,
-                                           void *question, qint32 value, const QString &hint)
+TChoiceObject *TChoiceListLabel::AddChoice(const QString &caption, const QString &menuText, void *question,
+                                           qint32 value, const QString &hint)
 {
     auto choice = std::make_unique<TChoiceObject>();
     choice->Caption = caption;
@@ -311,8 +306,7 @@ void TChoiceListLabel::paintEvent(QPaintEvent *)
             const int m = (h - 10) / 2;
             painter.setPen(Qt::black);
             painter.setBrush(Qt::black);
-            painter.drawPolygon(
-                QPolygon({QPoint(w - 16, m), QPoint(w - 4, m), QPoint(w - 10, m + 9)}));
+            painter.drawPolygon(QPolygon({QPoint(w - 16, m), QPoint(w - 4, m), QPoint(w - 10, m + 9)}));
             painter.setPen(first);
             painter.drawLine(w - 20, 1, w - 20, bottom - 1);
             painter.setPen(second);
@@ -330,10 +324,8 @@ void TChoiceListLabel::paintEvent(QPaintEvent *)
 // --- TMarovekChoice1 ----------------------------------------------------------------
 
 TMarovekChoice1::TMarovekChoice1(QWidget *parent)
-    : m_parent(parent)
-    , m_text(new TRichEdit3(parent))
-    , m_cover(new TTransparentPanel1(parent))
-    , m_letter(new TChoiceLabel(parent))
+    : m_parent(parent), m_text(new TRichEdit3(parent)), m_cover(new TTransparentPanel1(parent)),
+      m_letter(new TChoiceLabel(parent))
 {
     m_text->hide();
     m_text->setFrameStyle(QFrame::NoFrame);
@@ -357,8 +349,7 @@ TMarovekChoice1::~TMarovekChoice1()
 QSize TMarovekChoice1::LetterCellSize() const
 {
     const QFontMetrics metrics(m_letter->font());
-    const int w = metrics.horizontalAdvance(QStringLiteral("(A)"))
-                  + (m_letter->CheckBox() ? 15 : 0) + 5;
+    const int w = metrics.horizontalAdvance(QStringLiteral("(A)")) + (m_letter->CheckBox() ? 15 : 0) + 5;
     return {w, metrics.boundingRect(QStringLiteral("G")).height() + 2};
 }
 
@@ -462,8 +453,7 @@ void TMarovekChoice1::LetterMouseDown()
 // --- TMarovekChoiceList -------------------------------------------------------------
 
 TMarovekChoiceList::TMarovekChoiceList(QWidget *parent)
-    : m_parent(parent)
-    , m_cover(new TTransparentPanel1(parent))
+    : m_parent(parent), m_cover(new TTransparentPanel1(parent))
 {
     m_cover->hide();
 }

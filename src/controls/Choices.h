@@ -87,8 +87,8 @@ public:
     int ChooseValue1 = 0;
     int ChooseValue2 = 0;
 
-    TChoiceObject *AddChoice(const QString &caption, const QString &menuText, void *question,
-                             qint32 value, const QString &hint);
+    TChoiceObject *AddChoice(const QString &caption, const QString &menuText, void *question, qint32 value,
+                             const QString &hint);
     void ClearChoices();
     void SetIndex(int index);
     // Chooses the entry named by the sender's tag (a menu item's data, or the label's tag).
@@ -99,8 +99,8 @@ public:
 
 signals:
     // Before an entry is taken; clearing *accept keeps the current one.
-    void OnChoose(TChoiceListLabel *label, void *question, bool *accept, qint32 value,
-                  int chooseValue2, int chooseValue1);
+    void OnChoose(TChoiceListLabel *label, void *question, bool *accept, qint32 value, int chooseValue2,
+                  int chooseValue1);
     void OnChange(QObject *sender);
 
 protected:

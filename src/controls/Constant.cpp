@@ -56,8 +56,7 @@ void ShowInfo(const QString &text, QWidget *parent)
 
 bool Confirm(const QString &text, QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Question, caption(), text,
-                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, caption(), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.button(QMessageBox::Ok)->setText(okText());
     box.button(QMessageBox::Cancel)->setText(cancelText());
     box.setDefaultButton(QMessageBox::Cancel);
@@ -66,8 +65,7 @@ bool Confirm(const QString &text, QWidget *parent)
     return box.clickedButton() == box.button(QMessageBox::Ok);
 }
 
-TMyEdit::TMyEdit(QWidget *parent)
-    : QLineEdit(parent)
+TMyEdit::TMyEdit(QWidget *parent) : QLineEdit(parent)
 {
     // QLineEdit runs the validator on every change, setText() included, and takes over
     // the text the validator hands back.
@@ -81,8 +79,7 @@ QString TMyEdit::withoutQuotes(QString text)
     return text;
 }
 
-bool InputText(const QString &caption, const QString &prompt, QString &text, int maxLength,
-               QWidget *parent)
+bool InputText(const QString &caption, const QString &prompt, QString &text, int maxLength, QWidget *parent)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(caption);
@@ -107,8 +104,7 @@ bool InputText(const QString &caption, const QString &prompt, QString &text, int
         edit->setMaxLength(maxLength);
     edit->setText(text);
     edit->selectAll();
-    edit->setGeometry(label->x(), label->geometry().bottom() + 1 + 5, promptWidth,
-                      edit->sizeHint().height());
+    edit->setGeometry(label->x(), label->geometry().bottom() + 1 + 5, promptWidth, edit->sizeHint().height());
 
     const int buttonTop = edit->geometry().bottom() + 1 + 15;
     const int buttonWidth = 50 * aw / 4;

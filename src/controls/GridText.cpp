@@ -1,11 +1,11 @@
 #include "GridText.h"
 
+#include <QCache>
 #include <QFontMetrics>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
-#include <QCache>
-#include <QHashFunctions>
 
 #include <cmath>
 #include <memory>
@@ -57,11 +57,8 @@ QString stripMnemonics(QStringView line, QList<QTextLayout::FormatRange> &format
 QTextOption optionFor(quint8 align, const QFontMetrics &metrics)
 {
     QTextOption option;
-    option.setWrapMode(align == 0 ? QTextOption::NoWrap
-                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(align == 2 ? Qt::AlignRight
-                        : align == 3 ? Qt::AlignHCenter
-                                     : Qt::AlignLeft);
+    option.setWrapMode(align == 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(align == 2 ? Qt::AlignRight : align == 3 ? Qt::AlignHCenter : Qt::AlignLeft);
     option.setTabStopDistance(qMax(1, 2 * metrics.averageCharWidth()));
     return option;
 }
@@ -84,8 +81,7 @@ struct LayoutKey
 
     bool operator==(const LayoutKey &other) const
     {
-        return width == other.width && align == other.align && text == other.text
-               && font == other.font;
+        return width == other.width && align == other.align && text == other.text && font == other.font;
     }
 };
 
@@ -94,8 +90,7 @@ size_t qHash(const LayoutKey &key, size_t seed = 0)
     return qHashMulti(seed, key.text, key.width, key.align, key.font);
 }
 
-std::unique_ptr<LaidOutText> layOut(const QFont &font, const QString &text, int width,
-                                    quint8 align)
+std::unique_ptr<LaidOutText> layOut(const QFont &font, const QString &text, int width, quint8 align)
 {
     auto result = std::make_unique<LaidOutText>();
     const QFontMetrics metrics(font);
@@ -117,8 +112,7 @@ std::unique_ptr<LaidOutText> layOut(const QFont &font, const QString &text, int 
             layout->setFormats(formats);
         layout->setCacheEnabled(true);
         layout->beginLayout();
-        for (QTextLine textLine = layout->createLine(); textLine.isValid();
-             textLine = layout->createLine()) {
+        for (QTextLine textLine = layout->createLine(); textLine.isValid(); textLine = layout->createLine()) {
             textLine.setLineWidth(lineWidth);
             textLine.setPosition(QPointF(0, y));
             y += qMax(lineHeight, int(std::ceil(textLine.height())));
@@ -148,8 +142,7 @@ const LaidOutText &cachedLayout(const QFont &font, const QString &text, int widt
 
 } // namespace
 
-int DrawGridText(QPainter *painter, const QFont &font, const QString &text, const QRect &rect,
-                 quint8 align)
+int DrawGridText(QPainter *painter, const QFont &font, const QString &text, const QRect &rect, quint8 align)
 {
     if (text.isEmpty())
         return 0;

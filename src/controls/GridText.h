@@ -16,8 +16,7 @@ class QPainter;
 //
 // Draws `text` into `rect` (clipped to it) with the painter's pen, or only measures it when
 // `painter` is null. Returns the height of the laid-out text (0 for an empty text).
-int DrawGridText(QPainter *painter, const QFont &font, const QString &text, const QRect &rect,
-                 quint8 align);
+int DrawGridText(QPainter *painter, const QFont &font, const QString &text, const QRect &rect, quint8 align);
 
 // The height DrawGridText would return.
 inline int GridTextHeight(const QFont &font, const QString &text, const QRect &rect, quint8 align)

@@ -6,10 +6,7 @@
 
 #include <exception>
 
-TIntList::TIntList(int count)
-    : m_items(qMax(0, count), 0)
-{
-}
+TIntList::TIntList(int count) : m_items(qMax(0, count), 0) {}
 
 int TIntList::Add(qint32 value)
 {
@@ -30,10 +27,7 @@ bool TIntList::Put(int index, qint32 value)
     return true;
 }
 
-TMarovekTimer::TMarovekTimer(QObject *parent)
-    : QObject(parent)
-{
-}
+TMarovekTimer::TMarovekTimer(QObject *parent) : QObject(parent) {}
 
 void TMarovekTimer::SetInterval(int ms)
 {

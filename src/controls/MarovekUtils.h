@@ -29,8 +29,7 @@ private:
 
 // An owning last-in-first-out list. Item(0) is the bottom, Peek() the top. Whatever is
 // left in the stack is freed with it.
-template <typename T>
-class TMarovekStack
+template <typename T> class TMarovekStack
 {
 public:
     int Count() const { return int(m_items.size()); }

@@ -27,8 +27,8 @@ bool isPageKey(int vk)
 
 bool isLayerCommandKey(int vk)
 {
-    return isKeyIn(vk, {Qt::Key_Escape, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5,
-                        Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F11});
+    return isKeyIn(vk, {Qt::Key_Escape, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6,
+                        Qt::Key_F7, Qt::Key_F8, Qt::Key_F11});
 }
 
 // Trimming as the rest of the program does it: characters up to U+0020 at both ends.
@@ -46,18 +46,13 @@ bool isBlankAfterTrim(const QString &text)
 bool applyRoute(const KeyRoute &route, QWidget *target, QKeyEvent *event)
 {
     switch (route.kind) {
-    case KeyRoute::Kind::Normal:
-        return true;
+    case KeyRoute::Kind::Normal: return true;
     case KeyRoute::Kind::Forward:
         ForwardKeyEvent(target, event);
         event->accept();
         return false;
-    case KeyRoute::Kind::ForwardAndProcess:
-        ForwardKeyEvent(target, event);
-        return true;
-    case KeyRoute::Kind::Action:
-        event->accept();
-        return false;
+    case KeyRoute::Kind::ForwardAndProcess: ForwardKeyEvent(target, event); return true;
+    case KeyRoute::Kind::Action: event->accept(); return false;
     }
     return true;
 }
@@ -75,8 +70,8 @@ KeyRoute RichEdit3KeyRoute(int virtualKey, bool hasKeyTarget)
     if (!hasKeyTarget)
         return {};
     const bool alsoProcess = isPageKey(virtualKey) || isKeyIn(virtualKey, {Qt::Key_A, Qt::Key_C});
-    return {alsoProcess ? KeyRoute::Kind::ForwardAndProcess : KeyRoute::Kind::Forward,
-            KeyRoute::Target::Key, 0};
+    return {alsoProcess ? KeyRoute::Kind::ForwardAndProcess : KeyRoute::Kind::Forward, KeyRoute::Target::Key,
+            0};
 }
 
 KeyRoute RelativeKeyRoute(int virtualKey, bool hasCommandTarget, bool hasPageTarget)
@@ -175,8 +170,8 @@ namespace {
 // process the key itself.
 bool routeRelative(QWidget *commandTarget, QWidget *pageTarget, QKeyEvent *event)
 {
-    const KeyRoute route = RelativeKeyRoute(vocamo::VirtualKeyFromEvent(event),
-                                            commandTarget != nullptr, pageTarget != nullptr);
+    const KeyRoute route =
+        RelativeKeyRoute(vocamo::VirtualKeyFromEvent(event), commandTarget != nullptr, pageTarget != nullptr);
     QWidget *target = route.target == KeyRoute::Target::Page ? pageTarget : commandTarget;
     return applyRoute(route, target, event);
 }
@@ -206,8 +201,8 @@ TSpell2Memo::TSpell2Memo(QWidget *parent) : QLineEdit(parent) {}
 void TSpell2Memo::keyPressEvent(QKeyEvent *event)
 {
     const bool hasAction = isSignalConnected(QMetaMethod::fromSignal(&TSpell2Memo::OnAction));
-    const KeyRoute route = Spell2KeyRoute(vocamo::VirtualKeyFromEvent(event), m_keyTarget,
-                                          hasAction, isBlankAfterTrim(text()));
+    const KeyRoute route =
+        Spell2KeyRoute(vocamo::VirtualKeyFromEvent(event), m_keyTarget, hasAction, isBlankAfterTrim(text()));
     if (!applyRoute(route, m_keyTarget, event)) {
         if (route.kind == KeyRoute::Kind::Action) {
             Tag = route.tag;
@@ -245,9 +240,7 @@ TTransparentPanel::TTransparentPanel(QWidget *parent) : QWidget(parent)
     makePanelTransparent(this);
 }
 
-void TTransparentPanel::paintEvent(QPaintEvent *)
-{
-}
+void TTransparentPanel::paintEvent(QPaintEvent *) {}
 
 void TTransparentPanel::InvalidateUnder(QWidget *control)
 {

@@ -40,8 +40,7 @@ KeyRoute RichEdit3KeyRoute(int virtualKey, bool hasKeyTarget);
 KeyRoute RelativeKeyRoute(int virtualKey, bool hasCommandTarget, bool hasPageTarget);
 // TSpell2Memo: Esc, F1, F7, F8 to the key target; with an action handler Enter (tag 1),
 // F2 (tag 2) and, while the trimmed text is empty, Left/Right (tag 0) become actions.
-KeyRoute Spell2KeyRoute(int virtualKey, bool hasKeyTarget, bool hasAction,
-                        bool trimmedTextEmpty);
+KeyRoute Spell2KeyRoute(int virtualKey, bool hasKeyTarget, bool hasAction, bool trimmedTextEmpty);
 
 // Delivers a copy of a key event to `target` (nothing when target is null).
 void ForwardKeyEvent(QWidget *target, const QKeyEvent *event);

@@ -254,8 +254,7 @@ TSimpleGrid::~TSimpleGrid() = default;
 
 bool TSimpleGrid::inside(int column, int row) const
 {
-    return column >= 0 && column < m_colCount && row >= 0 && row < m_rowCount
-           && row < int(m_rows.size());
+    return column >= 0 && column < m_colCount && row >= 0 && row < m_rowCount && row < int(m_rows.size());
 }
 
 void TSimpleGrid::ensureRows(int count)
@@ -606,12 +605,9 @@ namespace {
 int buttonCode(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton:
-        return 0;
-    case Qt::RightButton:
-        return 1;
-    default:
-        return -1;
+    case Qt::LeftButton: return 0;
+    case Qt::RightButton: return 1;
+    default: return -1;
     }
 }
 } // namespace
@@ -725,8 +721,8 @@ void TSimpleGrid::paintSelection(QPainter &painter) const
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     if (m_underlineMark) {
         const bool firstLine = m_firstLineMark && m_selectedCol == m_markColumn;
-        const int y = firstLine ? rect.top() + qMin(m_lineHeight, rect.height()) - 1
-                                : rect.top() + rect.height() - 1;
+        const int y =
+            firstLine ? rect.top() + qMin(m_lineHeight, rect.height()) - 1 : rect.top() + rect.height() - 1;
         const int right = rect.left() + textWidthIn(cell, rect);
         // A flat cap leaves out the end point, as a Windows line does.
         painter.setPen(QPen(Qt::black, qMax(1, m_markPenWidth), Qt::SolidLine, Qt::FlatCap));
@@ -742,20 +738,16 @@ void TSimpleGrid::paintSelection(QPainter &painter) const
 
 // ---- cell styles ----------------------------------------------------------------------
 
-int TSimpleGrid::drawCell(QPainter *painter, const TCell &cell, const QRect &rect,
-                          int column) const
+int TSimpleGrid::drawCell(QPainter *painter, const TCell &cell, const QRect &rect, int column) const
 {
     switch (m_cellStyle) {
-    case 0:
-        return drawPhoneticPrefix(painter, cell, rect);
+    case 0: return drawPhoneticPrefix(painter, cell, rect);
     case 1:
         if (column == 0)
             return DrawGridText(painter, cell.Font(), cell.Text(), rect, cell.Align());
         return drawAnswerReveal(painter, cell, rect);
-    case 4:
-        return drawPlain(painter, cell, rect, QStringLiteral("   ") + cell.Text());
-    default:
-        return drawPlain(painter, cell, rect, cell.Text());
+    case 4: return drawPlain(painter, cell, rect, QStringLiteral("   ") + cell.Text());
+    default: return drawPlain(painter, cell, rect, cell.Text());
     }
 }
 
@@ -768,8 +760,8 @@ int TSimpleGrid::drawPhoneticPrefix(QPainter *painter, const TCell &cell, const 
     const qsizetype marker = text.indexOf(kPhoneticMarker);
     // Without a phonetic part the text after the marker (all of it without one) is plain.
     if (marker <= 0)
-        return DrawGridText(painter, cell.Font(), marker < 0 ? text : text.mid(kPhoneticMarker.size()),
-                            rect, cell.Align());
+        return DrawGridText(painter, cell.Font(), marker < 0 ? text : text.mid(kPhoneticMarker.size()), rect,
+                            cell.Align());
     const QString phonetic = text.left(marker);
     const QString rest = text.mid(marker + kPhoneticMarker.size());
 
@@ -792,9 +784,7 @@ int TSimpleGrid::drawPhoneticPrefix(QPainter *painter, const TCell &cell, const 
         painter->drawLines(lines, 6);
         painter->restore();
         DrawGridText(painter, phoneticFont, phonetic,
-                     QRect(left + kPhoneticOffset, top, phoneticWidth + kPhoneticOffset,
-                           rect.height()),
-                     0);
+                     QRect(left + kPhoneticOffset, top, phoneticWidth + kPhoneticOffset, rect.height()), 0);
     }
     const QString shown = blanksReaching(cell.Font(), phoneticWidth + kPhoneticGap) + rest;
     return qMax(phoneticHeight, DrawGridText(painter, cell.Font(), shown, rect, cell.Align()));
@@ -823,13 +813,11 @@ int TSimpleGrid::drawAnswerReveal(QPainter *painter, const TCell &cell, const QR
     }
     int height = DrawGridText(painter, cell.Font(), shownPrompt, promptRect, cell.Align());
     if (revealed)
-        height = qMax(height, DrawGridText(painter, cell.BoldFont(), shownAnswer, answerRect,
-                                           cell.Align()));
+        height = qMax(height, DrawGridText(painter, cell.BoldFont(), shownAnswer, answerRect, cell.Align()));
     return height;
 }
 
-int TSimpleGrid::drawPlain(QPainter *painter, const TCell &cell, const QRect &rect,
-                           const QString &text) const
+int TSimpleGrid::drawPlain(QPainter *painter, const TCell &cell, const QRect &rect, const QString &text) const
 {
     if (cell.VAlign() == 1 || !painter)
         return DrawGridText(painter, cell.Font(), text, rect, cell.Align());

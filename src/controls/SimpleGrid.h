@@ -259,8 +259,7 @@ private:
     int drawCell(QPainter *painter, const TCell &cell, const QRect &rect, int column) const;
     int drawPhoneticPrefix(QPainter *painter, const TCell &cell, const QRect &rect) const;
     int drawAnswerReveal(QPainter *painter, const TCell &cell, const QRect &rect) const;
-    int drawPlain(QPainter *painter, const TCell &cell, const QRect &rect,
-                  const QString &text) const;
+    int drawPlain(QPainter *painter, const TCell &cell, const QRect &rect, const QString &text) const;
     void paintCell(QPainter &painter, int column, int row, const QRect &rect) const;
     void paintBorders(QPainter &painter) const;
     void paintSelection(QPainter &painter) const;

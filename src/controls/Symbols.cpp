@@ -32,8 +32,7 @@ void EnsurePhoneticFamilyOnce()
 
 // --- TCustomSymbol -----------------------------------------------------------------
 
-TCustomSymbol::TCustomSymbol(QWidget *parent)
-    : QWidget(parent)
+TCustomSymbol::TCustomSymbol(QWidget *parent) : QWidget(parent)
 {
     EnsurePhoneticFamilyOnce();
     setAutoFillBackground(false);
@@ -202,9 +201,9 @@ QFont TCustomSymbol::SymbolFont() const
 
 QSize TCustomSymbol::sizeHint() const
 {
-    const QRect caption = MeasureText(QRect(0, 0, width(), height()),
-                                      Qt::TextExpandTabs | (m_wordWrap ? Qt::TextWordWrap : 0)
-                                          | AccelFlags());
+    const QRect caption =
+        MeasureText(QRect(0, 0, width(), height()),
+                    Qt::TextExpandTabs | (m_wordWrap ? Qt::TextWordWrap : 0) | AccelFlags());
     int hintWidth = caption.width();
     if (!GetSymbol().isEmpty()) {
         const int gap = TrimBlanks(m_caption).isEmpty() ? 0 : 10;
@@ -229,12 +228,9 @@ int TCustomSymbol::AccelFlags() const
 int TCustomSymbol::AlignmentFlags() const
 {
     switch (m_alignment) {
-    case TAlignment::Right:
-        return Qt::AlignRight;
-    case TAlignment::Center:
-        return Qt::AlignHCenter;
-    case TAlignment::Left:
-        break;
+    case TAlignment::Right: return Qt::AlignRight;
+    case TAlignment::Center: return Qt::AlignHCenter;
+    case TAlignment::Left: break;
     }
     return Qt::AlignLeft;
 }
@@ -242,11 +238,11 @@ int TCustomSymbol::AlignmentFlags() const
 QRect TCustomSymbol::MeasureText(const QRect &rect, int flags) const
 {
     const QFontMetrics metrics(font());
-    const int measureFlags = (flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask))
-                             | Qt::AlignLeft | Qt::AlignTop;
-    const QRect bounds = metrics.boundingRect(QRect(rect.x(), rect.y(), qMax(rect.width(), 1),
-                                                    qMax(rect.height(), 1)),
-                                              measureFlags, TextForMeasure());
+    const int measureFlags =
+        (flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) | Qt::AlignLeft | Qt::AlignTop;
+    const QRect bounds =
+        metrics.boundingRect(QRect(rect.x(), rect.y(), qMax(rect.width(), 1), qMax(rect.height(), 1)),
+                             measureFlags, TextForMeasure());
     // Whole lines in integer pixels: the bounding rectangle rounds fractional heights up.
     const int lines = qMax(1, qRound(double(bounds.height()) / metrics.lineSpacing()));
     return {rect.x(), rect.y(), bounds.width(), (lines - 1) * metrics.lineSpacing() + metrics.height()};
@@ -264,8 +260,8 @@ void TCustomSymbol::AdjustBounds()
         return;
     m_adjusting = true;
     const QRect client(0, 0, width(), height());
-    QRect measured = MeasureText(client, Qt::TextExpandTabs | (m_wordWrap ? Qt::TextWordWrap : 0)
-                                             | AccelFlags());
+    QRect measured =
+        MeasureText(client, Qt::TextExpandTabs | (m_wordWrap ? Qt::TextWordWrap : 0) | AccelFlags());
     const bool blankCaption = TrimBlanks(m_caption).isEmpty();
     m_realWidth = blankCaption ? 0 : measured.width() + 20;
     if (!GetSymbol().isEmpty()) {
@@ -309,8 +305,7 @@ void TCustomSymbol::PaintBackground(QPainter &painter)
         painter.fillRect(rect(), BackgroundColor());
 }
 
-void TCustomSymbol::DrawTextEmbossed(QPainter &painter, const QRect &rect, int flags,
-                                     const QString &text)
+void TCustomSymbol::DrawTextEmbossed(QPainter &painter, const QRect &rect, int flags, const QString &text)
 {
     if (isEnabled()) {
         painter.setPen(colorFromWin(m_fontColor));
@@ -408,10 +403,9 @@ void TCustomSymbol::UpdateShortcut()
 bool TCustomSymbol::event(QEvent *event)
 {
     if (event->type() == QEvent::Shortcut
-        && static_cast<QShortcutEvent *>(event)->shortcutId() == m_shortcutId
-        && m_shortcutId != 0) {
-        if (isEnabled() && m_showAccelChar && m_focusControl
-            && m_focusControl->focusPolicy() != Qt::NoFocus && m_focusControl->isEnabled())
+        && static_cast<QShortcutEvent *>(event)->shortcutId() == m_shortcutId && m_shortcutId != 0) {
+        if (isEnabled() && m_showAccelChar && m_focusControl && m_focusControl->focusPolicy() != Qt::NoFocus
+            && m_focusControl->isEnabled())
             m_focusControl->setFocus(Qt::ShortcutFocusReason);
         return true;
     }
@@ -426,8 +420,8 @@ void TCustomSymbol::mousePressEvent(QMouseEvent *event)
 
 void TCustomSymbol::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     if (click)
         emit OnClick();
@@ -435,10 +429,7 @@ void TCustomSymbol::mouseReleaseEvent(QMouseEvent *event)
 
 // --- TMultiOptionLabel --------------------------------------------------------------
 
-TMultiOptionLabel::TMultiOptionLabel(QWidget *parent)
-    : TCustomSymbol(parent)
-{
-}
+TMultiOptionLabel::TMultiOptionLabel(QWidget *parent) : TCustomSymbol(parent) {}
 
 void TMultiOptionLabel::SetShowArrow(bool on)
 {
@@ -495,17 +486,14 @@ void TMultiOptionLabel::paintEvent(QPaintEvent *)
 void TMultiOptionLabel::mousePressEvent(QMouseEvent *event)
 {
     TCustomSymbol::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && event->position().x() > width() - 20
-        && m_typeMenu && m_showArrow)
+    if (event->button() == Qt::LeftButton && event->position().x() > width() - 20 && m_typeMenu
+        && m_showArrow)
         PopupOptions();
 }
 
 // --- TDecorateButton ----------------------------------------------------------------
 
-TDecorateButton::TDecorateButton(QWidget *parent)
-    : TCustomSymbol(parent)
-{
-}
+TDecorateButton::TDecorateButton(QWidget *parent) : TCustomSymbol(parent) {}
 
 void TDecorateButton::SetHover(bool on)
 {
@@ -533,8 +521,7 @@ void TDecorateButton::changeEvent(QEvent *event)
     if (event->type() != QEvent::EnabledChange)
         return;
     if (isVisible() && m_hostPanel && m_hostWindow)
-        m_hostWindow->update(QRect(m_hostPanel->x() + x(), m_hostPanel->y() + y(), width(),
-                                   height()));
+        m_hostWindow->update(QRect(m_hostPanel->x() + x(), m_hostPanel->y() + y(), width(), height()));
     update();
 }
 

@@ -105,8 +105,7 @@ protected:
     virtual void TextChanged() {}
 
     // Stores `value` and repaints when it differs from what `field` holds.
-    template <typename T>
-    void AssignAndUpdate(T &field, const T &value)
+    template <typename T> void AssignAndUpdate(T &field, const T &value)
     {
         if (field != value) {
             field = value;

@@ -16,8 +16,7 @@ bool InstallChineseTranslations(const QString &folder)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return false;
-    const QString where = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
-                                           : folder;
+    const QString where = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), where)
         || !QCoreApplication::installTranslator(translator.get()))

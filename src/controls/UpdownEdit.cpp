@@ -45,8 +45,8 @@ void TUpDown::SetPosition(int value)
 void TUpDown::step(bool up)
 {
     const long long next = static_cast<long long>(m_position) + (up ? m_increment : -m_increment);
-    SetPosition(static_cast<int>(std::clamp<long long>(next, std::numeric_limits<int>::min(),
-                                                       std::numeric_limits<int>::max())));
+    SetPosition(static_cast<int>(
+        std::clamp<long long>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     emit Clicked(up);
 }
 
@@ -199,8 +199,8 @@ bool TUpdownEdit::editKeyPress(QKeyEvent *event)
     const int vk = vocamo::VirtualKeyFromEvent(event);
     if (vk == 33 || vk == 34) { // Page Up, Page Down
         const long long next = static_cast<long long>(Position()) + (vk == 33 ? kPageStep : -kPageStep);
-        SetPosition(static_cast<int>(std::clamp<long long>(
-            next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+        SetPosition(static_cast<int>(
+            std::clamp<long long>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
         return false;
     }
     if (event->matches(QKeySequence::Paste))

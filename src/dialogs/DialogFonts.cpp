@@ -6,8 +6,7 @@ QFont SongFont(int pixelSize)
 {
     static const bool mapped = [] {
         QFont::insertSubstitutions(QStringLiteral("宋体"),
-                                   {QStringLiteral("Noto Serif CJK SC"),
-                                    QStringLiteral("Noto Sans CJK SC")});
+                                   {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
         return true;
     }();
     Q_UNUSED(mapped);

@@ -23,8 +23,7 @@ QPushButton *MakeButton(const QString &name, const QString &caption, QWidget *pa
 
 } // namespace
 
-TfrmLocatePage::TfrmLocatePage(QWidget *parent)
-    : QDialog(parent)
+TfrmLocatePage::TfrmLocatePage(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmLocatePage"));
     setWindowTitle(QStringLiteral("定位"));

@@ -10,8 +10,7 @@
 
 #include <algorithm>
 
-TfrmRecord::TfrmRecord(QWidget *parent)
-    : QDialog(parent)
+TfrmRecord::TfrmRecord(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmRecord"));
     setWindowTitle(QStringLiteral("输入背记内容"));

@@ -15,8 +15,7 @@
 
 using vocamo::colorFromWin;
 
-TfrmSearchWord::TfrmSearchWord(QWidget *parent)
-    : QDialog(parent)
+TfrmSearchWord::TfrmSearchWord(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSearchWord"));
     setWindowTitle(QStringLiteral("查找单词"));
@@ -90,9 +89,8 @@ bool TfrmSearchWord::txtSearchWordKeyDown(int key)
         return false;
     const QScreen *screen = this->screen();
     const QRect area = screen ? screen->geometry() : QRect();
-    const int top = key == Qt::Key_Up
-                        ? area.top() + kScreenMargin
-                        : area.top() + area.height() - frameGeometry().height() - kScreenMargin;
+    const int top = key == Qt::Key_Up ? area.top() + kScreenMargin
+                                      : area.top() + area.height() - frameGeometry().height() - kScreenMargin;
     move(frameGeometry().left(), top);
     return true;
 }

@@ -150,27 +150,25 @@ void TfrmShowWord::CreateToolBar()
     // The bar keeps the size of its visible buttons, also when the host shows btnSpell.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    btnSpell = AddButton(QStringLiteral("btnSpell"), 6, 22, QStringLiteral("拼写"),
-                         QStringLiteral("S"));
+    btnSpell = AddButton(QStringLiteral("btnSpell"), 6, 22, QStringLiteral("拼写"), QStringLiteral("S"));
     btnSpell->setVisible(false);
-    btnSound = AddButton(QStringLiteral("btnSound"), 0, 20, QStringLiteral("单词发音"),
-                         QStringLiteral("♪"));
-    btnBaseInfo = AddButton(QStringLiteral("btnBaseInfo"), 1, kButtonWidth,
-                            QStringLiteral("综合信息"), QStringLiteral("i"));
-    btnExample = AddButton(QStringLiteral("btnExample"), 2, kButtonWidth,
-                           QStringLiteral("所有例句"), QStringLiteral("例"));
-    btnEnglish = AddButton(QStringLiteral("btnEnglish"), 3, kButtonWidth,
-                           QStringLiteral("韦氏词典解释"), QStringLiteral("W"));
+    btnSound = AddButton(QStringLiteral("btnSound"), 0, 20, QStringLiteral("单词发音"), QStringLiteral("♪"));
+    btnBaseInfo = AddButton(QStringLiteral("btnBaseInfo"), 1, kButtonWidth, QStringLiteral("综合信息"),
+                            QStringLiteral("i"));
+    btnExample = AddButton(QStringLiteral("btnExample"), 2, kButtonWidth, QStringLiteral("所有例句"),
+                           QStringLiteral("例"));
+    btnEnglish = AddButton(QStringLiteral("btnEnglish"), 3, kButtonWidth, QStringLiteral("韦氏词典解释"),
+                           QStringLiteral("W"));
     btnAddReadingNote = AddButton(QStringLiteral("btnAddReadingNote"), 4, kButtonWidth,
                                   QStringLiteral("加入阅读或指定笔记本"), QStringLiteral("+"));
-    btnClose = AddButton(QStringLiteral("btnClose"), 6, kButtonWidth, QStringLiteral("关闭"),
-                         QStringLiteral("×"));
+    btnClose =
+        AddButton(QStringLiteral("btnClose"), 6, kButtonWidth, QStringLiteral("关闭"), QStringLiteral("×"));
     connect(btnClose, &QToolButton::clicked, this, &TfrmShowWord::btnCloseClick);
     layout->activate();
 }
 
-QToolButton *TfrmShowWord::AddButton(const QString &name, int tag, int width,
-                                     const QString &hint, const QString &glyph)
+QToolButton *TfrmShowWord::AddButton(const QString &name, int tag, int width, const QString &hint,
+                                     const QString &glyph)
 {
     auto *button = new QToolButton(ToolBar1);
     button->setObjectName(name);
@@ -296,8 +294,8 @@ int TfrmShowWord::MemoLineCount(const QString &text) const
         flat.chop(1);
 
     // The memo's text area: its width less the frame and the document margin on each side.
-    const qreal wrapWidth = memAdjust->width() - 2 * memAdjust->frameWidth()
-                            - 2 * memAdjust->document()->documentMargin();
+    const qreal wrapWidth =
+        memAdjust->width() - 2 * memAdjust->frameWidth() - 2 * memAdjust->document()->documentMargin();
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int count = 0;
@@ -325,8 +323,7 @@ int TfrmShowWord::CloseTicks(int closeDelay)
 void TfrmShowWord::Timer1Timer()
 {
     const QPoint point = mapFromGlobal(QCursor::pos());
-    const bool outside = point.x() < 0 || point.y() < 0 || point.x() > width()
-                         || point.y() > height();
+    const bool outside = point.x() < 0 || point.y() < 0 || point.x() > width() || point.y() > height();
     if (!outside) {
         OutsideTicks = 0;
         return;

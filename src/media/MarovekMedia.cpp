@@ -33,10 +33,7 @@ void ChooseMediaBackend()
 
 } // namespace
 
-TBasicMedia::TBasicMedia(QObject *parent)
-    : QObject(parent)
-{
-}
+TBasicMedia::TBasicMedia(QObject *parent) : QObject(parent) {}
 
 TBasicMedia::~TBasicMedia()
 {
@@ -101,10 +98,7 @@ const QString TAVIMedia::OpenErrorText = QStringLiteral("打开文件错误。")
 const QString TAVIMedia::OpenErrorCaption = QStringLiteral("错误");
 
 TAVIMedia::TAVIMedia(QWidget *owner, const QString &fileName, QObject *parent)
-    : TBasicMedia(parent)
-    , m_owner(owner)
-    , m_timer(std::make_unique<TMarovekTimer>())
-    , m_fileName(fileName)
+    : TBasicMedia(parent), m_owner(owner), m_timer(std::make_unique<TMarovekTimer>()), m_fileName(fileName)
 {
     ChooseMediaBackend();
     m_timer->SetInterval(200);
@@ -126,12 +120,9 @@ TAVIMedia::~TAVIMedia()
 int PlaybackStateCode(QMediaPlayer::PlaybackState state, bool ranToEnd)
 {
     switch (state) {
-    case QMediaPlayer::PlayingState:
-        return 0;
-    case QMediaPlayer::PausedState:
-        return 1;
-    default:
-        return ranToEnd ? 0 : 2;
+    case QMediaPlayer::PlayingState: return 0;
+    case QMediaPlayer::PausedState: return 1;
+    default: return ranToEnd ? 0 : 2;
     }
 }
 

@@ -119,12 +119,8 @@ TSoundProbe ProbeSound(const QString &url, const QString &caFile, int timeoutMs,
 }
 
 TSoundThread::TSoundThread(TBasicMedia *media, QString url, std::mutex &lock, QString caFile)
-    : m_media(media)
-    , m_url(std::move(url))
-    , m_lock(lock)
-    , m_caFile(std::move(caFile))
-{
-}
+    : m_media(media), m_url(std::move(url)), m_lock(lock), m_caFile(std::move(caFile))
+{}
 
 TSoundThread::~TSoundThread()
 {

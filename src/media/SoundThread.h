@@ -22,10 +22,7 @@ QString SoundUrl(const QString &word);
 struct TSoundProbe
 {
     QString Status;
-    bool Playable() const
-    {
-        return Status == QLatin1String("200") || Status == QLatin1String("302");
-    }
+    bool Playable() const { return Status == QLatin1String("200") || Status == QLatin1String("302"); }
 };
 
 // Asks the sound store whether url exists, bypassing every cache: a GET of the first byte

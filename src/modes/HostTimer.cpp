@@ -6,8 +6,7 @@
 
 THostTimer::THostTimer(std::function<void()> hostTick)
     : m_timer(std::make_unique<TMarovekTimer>()), m_hostTick(std::move(hostTick))
-{
-}
+{}
 
 THostTimer::~THostTimer()
 {

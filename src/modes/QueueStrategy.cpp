@@ -5,8 +5,8 @@
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
 #include "dialogs/LocatePagefrm.h"
-#include "modes/QueueWorld.h"
 #include "modes/Commands.h"
+#include "modes/QueueWorld.h"
 #include "platform/AppPaths.h"
 #include "platform/gui/Colors.h"
 #include "store/Channels.h"
@@ -297,9 +297,8 @@ void TQueueStrategy::showPageLabels()
         SetStatus(QStringLiteral("页数"), QString::number(PageIndex + 1));
         SetStatus(QStringLiteral("总页数"), QString::number(pages));
     } else {
-        SetStatus(QStringLiteral("页数"),
-                  QStringLiteral("(%1/%2)").arg(SubPageIndex + 1).arg(SubPageCount())
-                      + QString::number(PageIndex + 1));
+        SetStatus(QStringLiteral("页数"), QStringLiteral("(%1/%2)").arg(SubPageIndex + 1).arg(SubPageCount())
+                                              + QString::number(PageIndex + 1));
         SetStatus(QStringLiteral("总页数"), QString::number(pages));
     }
 }
@@ -428,8 +427,7 @@ void TQueueStrategy::OpenWordInfo()
 void TQueueStrategy::CheckRelations()
 {
     TWord *word = CurrentWord();
-    if (word && !word->Name.isEmpty() && !word->Example.isEmpty() && !word->ExampleTrans.isEmpty()
-        && World)
+    if (word && !word->Name.isEmpty() && !word->Example.isEmpty() && !word->ExampleTrans.isEmpty() && World)
         World->Flash(QStringLiteral("单词关联"));
 }
 
@@ -480,8 +478,8 @@ void TQueueStrategy::SetBookTitle(const QString &text, int width)
 
 void TQueueStrategy::ClearStatus()
 {
-    for (const char *name : {"记忆状态", "每页词数", "页数", "总页数", "今天背记词数", "记忆分值",
-                             "显示状态", "单词关联", "背记时间"})
+    for (const char *name : {"记忆状态", "每页词数", "页数", "总页数", "今天背记词数", "记忆分值", "显示状态",
+                             "单词关联", "背记时间"})
         SetStatus(QString::fromUtf8(name), QString());
 }
 
@@ -558,8 +556,8 @@ void TQueueStrategy::HintTick()
 
 // --- words under the mouse, sounds, pictures -------------------------------------
 
-QString TQueueStrategy::WordAtPoint(int cellWidth, int cellHeight, const QFont *font,
-                                    const QString &cellText, const QPoint &point, int indent)
+QString TQueueStrategy::WordAtPoint(int cellWidth, int cellHeight, const QFont *font, const QString &cellText,
+                                    const QPoint &point, int indent)
 {
     QTextEdit *edit = m_probeEdit.get();
     if (font)

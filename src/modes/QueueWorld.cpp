@@ -51,8 +51,7 @@ QString Trimmed(const QString &text)
 
 bool IsExamining(const TQueueWorld &world)
 {
-    return (world.TopIs(TLayerKind::Exercise) || world.TopIs(TLayerKind::Subjective))
-        && Config().Examining;
+    return (world.TopIs(TLayerKind::Exercise) || world.TopIs(TLayerKind::Subjective)) && Config().Examining;
 }
 
 // Turns the application's hover hints into calls of the host's hint handler: a widget
@@ -137,9 +136,8 @@ void TQueueWorld::createControls()
     m_grid->SetVisible(false);
     m_grid->raise();
 
-    m_tools = std::make_unique<TToolPanel>(host, [this](int key, QWidget *source, bool ctrlDown) {
-        ToolClick(key, source, ctrlDown);
-    });
+    m_tools = std::make_unique<TToolPanel>(
+        host, [this](int key, QWidget *source, bool ctrlDown) { ToolClick(key, source, ctrlDown); });
     m_answerPanel = new TTransparentPanel(host);
     m_answerPanel->hide();
 
@@ -347,7 +345,8 @@ void TQueueWorld::OpenBook(TUserBook *book)
     FreeLayers();
     const int track = DataCenter()->StudyTrack;
     std::unique_ptr<TQueueStrategy> mode = BookModeFactory(*this, track, book);
-    SetAccountField(Protocol::FieldOp::Setting, QStringLiteral("User_VocamoContent"), TDataCenter::CategoryOfTrack(track));
+    SetAccountField(Protocol::FieldOp::Setting, QStringLiteral("User_VocamoContent"),
+                    TDataCenter::CategoryOfTrack(track));
     Push(std::move(mode));
 }
 
@@ -511,15 +510,12 @@ void TQueueWorld::WordCardButton(int tag)
         if (word && Centre().HasExplain(word->WordId))
             pushRequest(RequestFor(TLayerKind::SpellDrill, word));
         break;
-    case 4:
-        PlayWord(word);
-        return;
+    case 4: PlayWord(word); return;
     case 5:
         if (top)
             top->AddPopupWordToNotes();
         return;
-    default:
-        return;
+    default: return;
     }
     CloseWordCard();
 }
@@ -563,9 +559,7 @@ void TQueueWorld::ToolbarCommand(int tag)
 {
     TQueueStrategy *top = TopLayer();
     switch (tag) {
-    case 1:
-        BookMenu();
-        break;
+    case 1: BookMenu(); break;
     case 2:
         if (m_bookMenu)
             m_bookMenu->clear();
@@ -594,9 +588,7 @@ void TQueueWorld::ToolbarCommand(int tag)
         if (top)
             top->LastPage();
         break;
-    case 13:
-        NewContent();
-        break;
+    case 13: NewContent(); break;
     default:
         // 6, 7, 8, 11, 12, 16: their choosers and dialogs come with their own subsystems;
         // until then the buttons do nothing.
@@ -797,8 +789,8 @@ void TQueueWorld::UseTwoColumnGrid(int firstColumnWidth)
 
 QRegion TQueueWorld::WindowShape(int w, int h)
 {
-    const QPolygon outline({QPoint(0, 0), QPoint(w - 10, 0), QPoint(w, 10), QPoint(w, h),
-                            QPoint(14, h), QPoint(7, h - 10), QPoint(0, h - 10)});
+    const QPolygon outline({QPoint(0, 0), QPoint(w - 10, 0), QPoint(w, 10), QPoint(w, h), QPoint(14, h),
+                            QPoint(7, h - 10), QPoint(0, h - 10)});
     QRegion region(outline, Qt::WindingFill);
     region -= QRegion(QRect(QPoint(w - 9, 0), QPoint(w - 7, 4)));
     region -= QRegion(QRect(QPoint(w - 6, 4), QPoint(w - 4, 7)));

@@ -54,7 +54,7 @@ struct TLayerRequest
     TLayerKind Kind = TLayerKind::Other;
     std::unique_ptr<TWord> Word; // the layer's own copy
     TUserBook *Book = nullptr;
-    int Relation = 0;            // search: 1 synonyms, 2 antonyms
+    int Relation = 0; // search: 1 synonyms, 2 antonyms
     QString WordText;
     QString Query;
     bool StartSearch = false;
@@ -165,8 +165,7 @@ public:
 
     // Headings and grid presets of the lookup layers.
     TSimpleGrid *Grid() const { return m_grid; }
-    void SetTitle(const QString &text, const QString &phonetic, quint32 colour,
-                  const QString &translation);
+    void SetTitle(const QString &text, const QString &phonetic, quint32 colour, const QString &translation);
     void UseTitledGrid(int firstColumnWidth);
     void UseSingleColumnGrid();
     void UseTwoColumnGrid(int firstColumnWidth);
@@ -234,7 +233,7 @@ private:
     TRefreshLedger m_ledger;
     TSimpleGrid *m_grid = nullptr; // the host window's children, freed by the host
     TTransparentPanel *m_answerPanel = nullptr;
-    TWordSymbol *m_titleWord = nullptr;  // registered: freed by the status board
+    TWordSymbol *m_titleWord = nullptr; // registered: freed by the status board
     TWordSymbol *m_titleTrans = nullptr;
     TWordSymbol *m_titleLine = nullptr;
     TRichEdit3 *m_textView = nullptr;

@@ -7,8 +7,7 @@
 
 TReverseStrategy::TReverseStrategy(TFoundation *foundation, TQueueWorld *world, TUserBook *book)
     : TStandardStrategy(foundation, world, book, 2)
-{
-}
+{}
 
 QString TReverseStrategy::RevealText(const TWord &word, bool revealed)
 {
@@ -52,4 +51,3 @@ void TReverseStrategy::PaintRow(TWord *word, int row)
     Grid->SetCellText(0, row, QString::number(word->PagePosition));
     Grid->SetCellText(1, row, RevealText(*word, word->Done));
 }
-

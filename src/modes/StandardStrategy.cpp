@@ -35,20 +35,15 @@ TAdoChannel *studyChannel()
 TStandardStrategy::TStandardStrategy(TFoundation *foundation, TQueueWorld *world, TUserBook *book,
                                      int layerId)
     : TTwoLineStrategy(foundation, world, layerId), Book(book)
-{
-}
+{}
 
 quint32 TStandardStrategy::MarkColor(int mark)
 {
     switch (mark) {
-    case 1:
-        return 0xF0CAA6;
-    case 2:
-        return 0x00FFFF;
-    case 11:
-        return 0x38900D;
-    default:
-        return mark >= 3 && mark <= 10 ? 0xFF00FE : 0;
+    case 1: return 0xF0CAA6;
+    case 2: return 0x00FFFF;
+    case 11: return 0x38900D;
+    default: return mark >= 3 && mark <= 10 ? 0xFF00FE : 0;
     }
 }
 
@@ -207,10 +202,10 @@ void TStandardStrategy::ShowStateLabels(const TWord *word)
     const int d = CurrentScreen ? CurrentScreen->DefaultMark : Settings().InitialState;
     const int m = word->Mark != 0 ? word->Mark : d;
     SetStatus(QStringLiteral("记忆状态"), QStringLiteral("%1%2(%3%4)")
-                                           .arg(TDataCenter::StateLabel(m))
-                                           .arg(centre.StateValue(m))
-                                           .arg(TDataCenter::StateLabel(d))
-                                           .arg(centre.StateValue(d)));
+                                              .arg(TDataCenter::StateLabel(m))
+                                              .arg(centre.StateValue(m))
+                                              .arg(TDataCenter::StateLabel(d))
+                                              .arg(centre.StateValue(d)));
     const int b = word->Mark != 0 ? word->Mark : (CurrentScreen ? CurrentScreen->DefaultMark : 11);
     SetStatus(QStringLiteral("记忆分值"),
               QStringLiteral("%1->%2").arg(word->Ability).arg(word->NextAbility(b)));
@@ -344,4 +339,3 @@ void TStandardStrategy::GridMouseDown(int button, int x, int y)
 {
     mouseDown(button, x, y, true, true);
 }
-

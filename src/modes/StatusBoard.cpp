@@ -10,11 +10,11 @@ namespace {
 
 const QStringList &BottomRow()
 {
-    static const QStringList names = {
-        QStringLiteral("提示书本状态"), QStringLiteral("提示显示状态"), QStringLiteral("提示单词关联"),
-        QStringLiteral("提示记忆分值"), QStringLiteral("提示记忆状态"), QStringLiteral("提示每页词数"),
-        QStringLiteral("提示今天背记词数"), QStringLiteral("提示背记时间"), QStringLiteral("提示当前时间"),
-        QStringLiteral("提示总页数")};
+    static const QStringList names = {QStringLiteral("提示书本状态"),     QStringLiteral("提示显示状态"),
+                                      QStringLiteral("提示单词关联"),     QStringLiteral("提示记忆分值"),
+                                      QStringLiteral("提示记忆状态"),     QStringLiteral("提示每页词数"),
+                                      QStringLiteral("提示今天背记词数"), QStringLiteral("提示背记时间"),
+                                      QStringLiteral("提示当前时间"),     QStringLiteral("提示总页数")};
     return names;
 }
 
@@ -38,7 +38,7 @@ const QStringList &TStatusBoard::StatusNames()
 {
     static const QStringList names = {
         QStringLiteral("书本名称"), QStringLiteral("书本状态"), QStringLiteral("页数"),
-        QStringLiteral("总页数"), QStringLiteral("记忆状态"), QStringLiteral("显示状态"),
+        QStringLiteral("总页数"),   QStringLiteral("记忆状态"), QStringLiteral("显示状态"),
         QStringLiteral("记忆分值"), QStringLiteral("每页词数"), QStringLiteral("今天背记词数"),
         QStringLiteral("背记时间"), QStringLiteral("当前时间"), QStringLiteral("单词关联")};
     return names;

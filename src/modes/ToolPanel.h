@@ -64,7 +64,7 @@ private:
     QPointer<QWidget> m_host;
     TClick m_click;
     QPointer<TTransparentPanel1> m_panel;
-    TDecorateButton *m_moreButton = nullptr; // the panel's child
+    TDecorateButton *m_moreButton = nullptr;  // the panel's child
     std::vector<TDecorateButton *> m_buttons; // the panel's children
     std::unique_ptr<QMenu> m_overflow;
 };

@@ -35,8 +35,7 @@ public:
 // --- TTwoLineStrategy -----------------------------------------------------------------
 
 TTwoLineStrategy::TTwoLineStrategy(TFoundation *foundation, TQueueWorld *world, int layerId)
-    : TQueueStrategy(foundation, world, layerId),
-      m_pronounceTimer(std::make_unique<QTimer>()),
+    : TQueueStrategy(foundation, world, layerId), m_pronounceTimer(std::make_unique<QTimer>()),
       m_gridContext(std::make_unique<QObject>())
 {
     QueryName = QStringLiteral("Search%1").arg(world ? world->LayerCount() : 0);
@@ -177,7 +176,8 @@ void TTwoLineStrategy::Execute(int command)
         ToggleScreenTrans();
     } else {
         const bool paging = Commands::Is(command, Commands::End) || Commands::Is(command, Commands::Home)
-                            || Commands::Is(command, Commands::Left) || Commands::Is(command, Commands::Right);
+                            || Commands::Is(command, Commands::Left)
+                            || Commands::Is(command, Commands::Right);
         if (paging && CurrentScreen && Grid)
             CurrentScreen->RememberedRow = Grid->SelectedRow();
         TQueueStrategy::Execute(command);
@@ -189,7 +189,8 @@ void TTwoLineStrategy::Execute(int command)
 std::vector<std::unique_ptr<TWord>> TTwoLineStrategy::ReadPage(int size, int page, bool done)
 {
     TUser *user = SignedInUser();
-    return user ? user->ReadPage(QueryName, size, nullptr, done, page) : std::vector<std::unique_ptr<TWord>>{};
+    return user ? user->ReadPage(QueryName, size, nullptr, done, page)
+                : std::vector<std::unique_ptr<TWord>>{};
 }
 
 int TTwoLineStrategy::PageCount()

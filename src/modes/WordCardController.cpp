@@ -8,7 +8,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TWordCardController::TWordCardController(std::function<void(int)> onButton) : m_onButton(std::move(onButton)) {}
+TWordCardController::TWordCardController(std::function<void(int)> onButton) : m_onButton(std::move(onButton))
+{}
 
 TWordCardController::~TWordCardController() = default;
 

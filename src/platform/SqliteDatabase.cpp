@@ -74,8 +74,8 @@ bool SqliteDatabase::openReadOnly(const QString &path)
 bool SqliteDatabase::openWithFlags(const QString &path, int flags, Journal journal)
 {
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db = db;
     if (rc != SQLITE_OK) {
         takeErrorFromHandle("open");
@@ -90,8 +90,7 @@ bool SqliteDatabase::openWithFlags(const QString &path, int flags, Journal journ
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     // Opening is lazy in SQLite: only a real read shows whether the file is a database.
-    if (sqlite3_exec(m_db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr)
-        != SQLITE_OK) {
+    if (sqlite3_exec(m_db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         takeErrorFromHandle("open");
         close();
         return false;
@@ -254,8 +253,7 @@ void SqliteDatabase::attach(SqliteDataset *dataset)
 
 void SqliteDatabase::detach(SqliteDataset *dataset)
 {
-    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), dataset),
-                     m_datasets.end());
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), dataset), m_datasets.end());
 }
 
 void SqliteDatabase::finishPendingReads()
@@ -266,7 +264,6 @@ void SqliteDatabase::finishPendingReads()
 
 void SqliteDatabase::takeErrorFromHandle(const char *context)
 {
-    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                 : QStringLiteral("out of memory");
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
     m_lastError = QStringLiteral("%1: %2").arg(QLatin1String(context), message);
 }

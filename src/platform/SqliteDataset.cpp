@@ -97,7 +97,7 @@ std::vector<Token> tokenize(const QString &sql)
 bool isWord(const QString &sql, const Token &token, QLatin1String word)
 {
     return token.kind == Token::Word
-        && QStringView(sql).mid(token.start, token.length).compare(word, Qt::CaseInsensitive) == 0;
+           && QStringView(sql).mid(token.start, token.length).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 bool isAnyWord(const QString &sql, const Token &token, std::initializer_list<const char *> words)
@@ -130,8 +130,7 @@ QString withRowidColumn(const QString &sql)
             break;
         // An aggregate folds many rows into one: such a row has no single rowid.
         if (from + 1 < count && isSymbol(sql, tokens[from + 1], u'(')
-            && isAnyWord(sql, token, {"count", "sum", "min", "max", "avg", "total",
-                                      "group_concat"}))
+            && isAnyWord(sql, token, {"count", "sum", "min", "max", "avg", "total", "group_concat"}))
             return {};
     }
     size_t at = from + 1;
@@ -140,27 +139,26 @@ QString withRowidColumn(const QString &sql)
     const Token table = tokens[at++];
     Token qualifier = table;
     const std::initializer_list<const char *> clauseWords = {
-        "where", "order", "limit", "group", "having", "window", "union", "except", "intersect",
-        "join", "natural", "left", "right", "full", "inner", "cross", "outer", "indexed",
-        "not", "on", "using"};
+        "where",  "order",     "limit", "group",   "having", "window", "union",
+        "except", "intersect", "join",  "natural", "left",   "right",  "full",
+        "inner",  "cross",     "outer", "indexed", "not",    "on",     "using"};
     if (at < count && isWord(sql, tokens[at], QLatin1String("as")))
         ++at;
-    if (at < count && (tokens[at].kind == Token::QuotedName
-                       || (tokens[at].kind == Token::Word && !isAnyWord(sql, tokens[at], clauseWords))))
+    if (at < count
+        && (tokens[at].kind == Token::QuotedName
+            || (tokens[at].kind == Token::Word && !isAnyWord(sql, tokens[at], clauseWords))))
         qualifier = tokens[at++];
     if (at < count && !isSymbol(sql, tokens[at], u';')
         && !isAnyWord(sql, tokens[at], {"where", "order", "limit"}))
         return {};
     for (; at < count; ++at) {
         if (tokens[at].depth == 0
-            && (isAnyWord(sql, tokens[at], {"group", "having", "union", "except", "intersect",
-                                            "window"})))
+            && (isAnyWord(sql, tokens[at], {"group", "having", "union", "except", "intersect", "window"})))
             return {};
     }
     const QString name = sql.mid(qualifier.start, qualifier.length);
     const qsizetype insertAt = tokens[from].start;
-    return sql.left(insertAt) + QLatin1String(", ") + name + QLatin1String(".rowid ")
-        + sql.mid(insertAt);
+    return sql.left(insertAt) + QLatin1String(", ") + name + QLatin1String(".rowid ") + sql.mid(insertAt);
 }
 
 // ---- Values ------------------------------------------------------------------------------
@@ -168,10 +166,8 @@ QString withRowidColumn(const QString &sql)
 Value columnValue(sqlite3_stmt *stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, column);
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
         return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
@@ -180,8 +176,7 @@ Value columnValue(sqlite3_stmt *stmt, int column)
         const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
         return QByteArray(data, sqlite3_column_bytes(stmt, column));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -197,8 +192,8 @@ int bindValue(sqlite3_stmt *stmt, int parameter, const Value &value)
                                    SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     if (const auto *bytes = std::get_if<QByteArray>(&value))
-        return sqlite3_bind_blob64(stmt, parameter, bytes->constData(),
-                                   sqlite3_uint64(bytes->size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(stmt, parameter, bytes->constData(), sqlite3_uint64(bytes->size()),
+                                   SQLITE_TRANSIENT);
     return sqlite3_bind_null(stmt, parameter);
 }
 
@@ -236,8 +231,7 @@ char asciiLower(uchar c)
     return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
 }
 
-bool sameName(QAnyStringView wanted, const QString &name, const QByteArray &ascii,
-              const QByteArray &folded)
+bool sameName(QAnyStringView wanted, const QString &name, const QByteArray &ascii, const QByteArray &folded)
 {
     const auto slow = [&] { return QAnyStringView::compare(wanted, name, Qt::CaseInsensitive) == 0; };
     return wanted.visit([&](auto view) -> bool {
@@ -317,8 +311,7 @@ qint64 SqliteField::asLargeInt() const
 int SqliteField::asInteger() const
 {
     const qint64 value = asLargeInt();
-    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                  std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 double SqliteField::asFloat() const
@@ -426,17 +419,12 @@ bool SqliteField::setValue(const QVariant &value) const
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return setAsInteger(value.toLongLong());
+    case QMetaType::UChar: return setAsInteger(value.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return setAsFloat(value.toDouble());
-    case QMetaType::QByteArray:
-        return saveBlob(value.toByteArray());
-    case QMetaType::QDateTime:
-        return setAsDateTime(toDayNumber(value.toDateTime()));
-    default:
-        return setAsText(value.toString());
+    case QMetaType::Float: return setAsFloat(value.toDouble());
+    case QMetaType::QByteArray: return saveBlob(value.toByteArray());
+    case QMetaType::QDateTime: return setAsDateTime(toDayNumber(value.toDateTime()));
+    default: return setAsText(value.toString());
     }
 }
 
@@ -469,8 +457,8 @@ bool SqliteDataset::fail(const QString &text) const
 
 bool SqliteDataset::failFromDatabase(const char *context) const
 {
-    const char *message = m_database && m_database->handle()
-        ? sqlite3_errmsg(m_database->handle()) : "database not open";
+    const char *message =
+        m_database && m_database->handle() ? sqlite3_errmsg(m_database->handle()) : "database not open";
     return fail(QStringLiteral("%1: %2").arg(QLatin1String(context), QString::fromUtf8(message)));
 }
 
@@ -592,8 +580,8 @@ void SqliteDataset::readColumns()
         m_foldedNames.push_back(ascii ? folded : QByteArray());
         const char *origin = sqlite3_column_origin_name(m_stmt, i);
         const char *table = sqlite3_column_table_name(m_stmt, i);
-        const bool ownColumn = origin && table && m_baseTable.compare(QString::fromUtf8(table),
-                                                                      Qt::CaseInsensitive) == 0;
+        const bool ownColumn =
+            origin && table && m_baseTable.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0;
         m_origins.push_back(ownColumn ? QString::fromUtf8(origin) : QString());
     }
 }
@@ -768,8 +756,7 @@ bool SqliteDataset::post()
         return fail(QStringLiteral("dataset is not open"));
     for (size_t i = 0; i < m_changed.size(); ++i) {
         if (m_changed[i] && m_origins[i].isEmpty())
-            return fail(QStringLiteral("field %1 is not a column of %2")
-                            .arg(m_names[i], m_baseTable));
+            return fail(QStringLiteral("field %1 is not a column of %2").arg(m_names[i], m_baseTable));
     }
     if (!m_database || !m_database->isOpen())
         return fail(QStringLiteral("database not open"));
@@ -831,10 +818,10 @@ bool SqliteDataset::postInsert()
         values.push_back(&m_buffer.cells[i]);
     }
     const QString sql = values.empty()
-        ? QStringLiteral("insert into %1 default values").arg(quotedName(m_baseTable))
-        : QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(quotedName(m_baseTable), columns.join(QLatin1String(", ")),
-                   marks.join(QLatin1String(", ")));
+                            ? QStringLiteral("insert into %1 default values").arg(quotedName(m_baseTable))
+                            : QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(quotedName(m_baseTable), columns.join(QLatin1String(", ")),
+                                       marks.join(QLatin1String(", ")));
     sqlite3 *db = m_database->handle();
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
@@ -868,8 +855,7 @@ bool SqliteDataset::refreshRow(Row &row)
     const QString sql = QStringLiteral("select %1 from %2 where rowid = ?")
                             .arg(columns.join(QLatin1String(", ")), quotedName(m_baseTable));
     sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(m_database->handle(), sql.toUtf8().constData(), -1, &raw, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_database->handle(), sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
         return failFromDatabase("read back");
     Statement stmt(raw);
     sqlite3_bind_int64(stmt.get(), 1, row.rowid);
@@ -894,8 +880,7 @@ bool SqliteDataset::remove()
     m_database->finishPendingReads();
     const QString sql = QStringLiteral("delete from %1 where rowid = ?").arg(quotedName(m_baseTable));
     sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(m_database->handle(), sql.toUtf8().constData(), -1, &raw, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_database->handle(), sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK)
         return failFromDatabase("delete");
     Statement stmt(raw);
     sqlite3_bind_int64(stmt.get(), 1, m_rows[size_t(m_current)].rowid);

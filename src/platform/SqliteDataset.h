@@ -162,20 +162,20 @@ private:
     SqliteDatabase *m_database = nullptr;
     QString m_sql;
     State m_state = State::Inactive;
-    sqlite3_stmt *m_stmt = nullptr;   // kept prepared for reopening the same text
+    sqlite3_stmt *m_stmt = nullptr; // kept prepared for reopening the same text
     QString m_preparedSql;
-    mutable bool m_reading = false;   // m_stmt has rows not fetched yet
+    mutable bool m_reading = false; // m_stmt has rows not fetched yet
     mutable std::vector<Row> m_rows;
     int m_current = 0;
     int m_beforeInsert = 0;
     std::vector<QString> m_names;
     std::vector<QByteArray> m_asciiNames;  // the name's bytes when it is ASCII, else empty
     std::vector<QByteArray> m_foldedNames; // the same in lower case
-    std::vector<QString> m_origins; // table column behind each field, empty for expressions
-    int m_rowidColumn = -1;          // statement column of the hidden rowid, -1 read-only
+    std::vector<QString> m_origins;        // table column behind each field, empty for expressions
+    int m_rowidColumn = -1;                // statement column of the hidden rowid, -1 read-only
     QString m_baseTable;
-    Row m_buffer;                     // the row being edited or appended
+    Row m_buffer; // the row being edited or appended
     std::vector<bool> m_changed;
-    mutable int m_hint = 0;           // where the next name lookup starts
+    mutable int m_hint = 0; // where the next name lookup starts
     mutable QString m_lastError;
 };

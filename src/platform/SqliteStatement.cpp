@@ -8,8 +8,7 @@
 
 SqliteStatement::SqliteStatement(SqliteDatabase &database, sqlite3_stmt *statement)
     : m_database(&database), m_statement(statement)
-{
-}
+{}
 
 SqliteStatement::~SqliteStatement()
 {
@@ -17,13 +16,9 @@ SqliteStatement::~SqliteStatement()
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_database(other.m_database)
-    , m_statement(std::exchange(other.m_statement, nullptr))
-    , m_parameter(other.m_parameter)
-    , m_started(other.m_started)
-    , m_failed(other.m_failed)
-{
-}
+    : m_database(other.m_database), m_statement(std::exchange(other.m_statement, nullptr)),
+      m_parameter(other.m_parameter), m_started(other.m_started), m_failed(other.m_failed)
+{}
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 {

@@ -54,7 +54,7 @@ public:
     int columnCount() const;
     qint64 integer(int column) const;
     double real(int column) const;
-    QString text(int column) const;   // null gives an empty text
+    QString text(int column) const; // null gives an empty text
     QByteArray blob(int column) const;
     bool isNull(int column) const;
     // qlonglong, double, QString, QByteArray, or a null QVariant, after the stored value's type.

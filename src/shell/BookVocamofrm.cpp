@@ -5,10 +5,10 @@
 #include "media/MarovekMedia.h"
 #include "media/SoundThread.h"
 #include "modes/QueueWorld.h"
+#include "platform/AppPaths.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/KeyCodes.h"
 #include "platform/gui/PhoneticFont.h"
-#include "platform/AppPaths.h"
 #include "shell/Desktopfrm.h"
 #include "shell/GlobalHotKey.h"
 #include "shell/Loginfrm.h"
@@ -278,7 +278,8 @@ void TfrmBookVocamo::createToolBar()
         }
         // The three developer-only tools stay without an action.
         const bool developerTool = name == QLatin1String("frSpeedButton3")
-            || name == QLatin1String("frSpeedButton5") || name == QLatin1String("frSpeedButton18");
+                                   || name == QLatin1String("frSpeedButton5")
+                                   || name == QLatin1String("frSpeedButton18");
         if (entry.visible && name == QLatin1String("btnUser"))
             connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::tbtnUserClick);
         else if (entry.visible && name == QLatin1String("SpeedButton2"))
@@ -611,8 +612,7 @@ bool TfrmBookVocamo::eventFilter(QObject *watched, QEvent *event)
                     });
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -8,8 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 
-TfrmDesktop::TfrmDesktop(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+TfrmDesktop::TfrmDesktop(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmDesktop"));
     Image1 = new QLabel(this);
@@ -29,8 +28,8 @@ void TfrmDesktop::SetColor(quint32 bgr)
 
 void TfrmDesktop::ShowCovering(const QWidget *mainWindow)
 {
-    const QScreen *screen = mainWindow && mainWindow->screen() ? mainWindow->screen()
-                                                               : QGuiApplication::primaryScreen();
+    const QScreen *screen =
+        mainWindow && mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
     if (screen)
         setGeometry(screen->geometry());
     Image1->setGeometry(rect());

@@ -4,18 +4,17 @@
 
 #ifdef VOCAMO_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 #include <cstdlib>
+#include <xcb/xcb.h>
 #endif
 
 namespace {
 #ifdef VOCAMO_HAVE_XCB
 constexpr xcb_keysym_t GraveKeysym = 0x60;
 // Ctrl with every combination of Caps Lock and Num Lock, which X11 counts as modifiers.
-constexpr uint16_t GrabModifiers[] = {
-    XCB_MOD_MASK_CONTROL, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK,
-    XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2,
-    XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr uint16_t GrabModifiers[] = {XCB_MOD_MASK_CONTROL, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK,
+                                      XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2,
+                                      XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
 xcb_connection_t *x11Connection()
 {
@@ -50,7 +49,10 @@ xcb_keycode_t keycodeOf(xcb_connection_t *connection, xcb_keysym_t keysym)
 
 TGlobalHotKey::TGlobalHotKey(std::function<void()> onPressed) : m_onPressed(std::move(onPressed)) {}
 
-TGlobalHotKey::~TGlobalHotKey() { Unregister(); }
+TGlobalHotKey::~TGlobalHotKey()
+{
+    Unregister();
+}
 
 bool TGlobalHotKey::Register()
 {
@@ -65,8 +67,8 @@ bool TGlobalHotKey::Register()
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     bool grabbed = true;
     for (uint16_t modifiers : GrabModifiers) {
-        auto cookie = xcb_grab_key_checked(connection, 1, root, modifiers, keycode,
-                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        auto cookie = xcb_grab_key_checked(connection, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                           XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {
             std::free(error);
             grabbed = false;

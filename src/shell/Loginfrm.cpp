@@ -10,8 +10,8 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 
@@ -37,7 +37,10 @@ QPixmap backgroundPicture(const QSize &size)
     return picture;
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 } // namespace
 
@@ -63,7 +66,8 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
     edtPassword = addEdit(QStringLiteral("edtPassword"), 134, 6);
     edtPassword->setEchoMode(QLineEdit::Password);
     // "*" as the password character, as the learner knows it.
-    edtPassword->setStyleSheet(edtPassword->styleSheet() + QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    edtPassword->setStyleSheet(edtPassword->styleSheet()
+                               + QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
     btnLogin = new QPushButton(QStringLiteral("登录"), this);
     btnLogin->setObjectName(QStringLiteral("btnLogin"));
@@ -120,9 +124,15 @@ QLineEdit *TfrmLogin::addEdit(const QString &name, int top, int maxLength)
     return edit;
 }
 
-QString TfrmLogin::Account() const { return edtZoneCode->text() + edtUserName->text(); }
+QString TfrmLogin::Account() const
+{
+    return edtZoneCode->text() + edtUserName->text();
+}
 
-QString TfrmLogin::Password() const { return edtPassword->text(); }
+QString TfrmLogin::Password() const
+{
+    return edtPassword->text();
+}
 
 void TfrmLogin::edtZoneCodeChange()
 {

@@ -151,8 +151,7 @@ int RunProgram(int argc, char *argv[])
     if (timing) {
         reportPhase("signed-in", signInClock.isValid() ? signInClock.elapsed() : clock.elapsed());
         entry.MainWindow()->FirstPagePainted = [&] {
-            reportPhase("first-page-painted-after-login",
-                        signInClock.isValid() ? signInClock.elapsed() : -1);
+            reportPhase("first-page-painted-after-login", signInClock.isValid() ? signInClock.elapsed() : -1);
             reportPhase("first-page-painted-after-start", clock.elapsed());
             if (automatic)
                 entry.MainWindow()->close();

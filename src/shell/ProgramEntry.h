@@ -44,7 +44,7 @@ public:
     // Runs the sign-in dialog (exec() by default); tests and the startup timing drive it.
     std::function<void(TfrmLogin &form)> RunLoginDialog;
 
-    QString DatabaseFile;     // the name chosen in the program's folder
+    QString DatabaseFile; // the name chosen in the program's folder
     TDataCenter *Centre() const { return m_centre.get(); }
     TSyncClient *Sync() const { return m_sync.get(); }
     TfrmBookVocamo *MainWindow() const { return m_window.get(); }

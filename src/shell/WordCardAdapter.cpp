@@ -14,7 +14,7 @@ TfrmShowWord &TWordCardAdapter::Card() const
     if (!m_card) {
         m_card = std::make_unique<TfrmShowWord>();
         const std::pair<QToolButton *, int> buttons[] = {
-            {m_card->btnBaseInfo, 1}, {m_card->btnExample, 2}, {m_card->btnEnglish, 3},
+            {m_card->btnBaseInfo, 1}, {m_card->btnExample, 2},        {m_card->btnEnglish, 3},
             {m_card->btnSound, 4},    {m_card->btnAddReadingNote, 5}, {m_card->btnSpell, 6}};
         auto *self = const_cast<TWordCardAdapter *>(this);
         for (const auto &[button, tag] : buttons) {
@@ -29,7 +29,10 @@ TfrmShowWord &TWordCardAdapter::Card() const
     return *m_card;
 }
 
-QSize TWordCardAdapter::CardSize() const { return Card().size(); }
+QSize TWordCardAdapter::CardSize() const
+{
+    return Card().size();
+}
 
 void TWordCardAdapter::SetWords(TNamedList<TWord> words, int index)
 {
@@ -39,11 +42,20 @@ void TWordCardAdapter::SetWords(TNamedList<TWord> words, int index)
     card.DisplayWord(card.SelectedWord());
 }
 
-void TWordCardAdapter::ResetState() { Card().OutsideTicks = 0; }
+void TWordCardAdapter::ResetState()
+{
+    Card().OutsideTicks = 0;
+}
 
-void TWordCardAdapter::SetCardColor(quint32 bgr) { Card().SetColor(bgr); }
+void TWordCardAdapter::SetCardColor(quint32 bgr)
+{
+    Card().SetColor(bgr);
+}
 
-void TWordCardAdapter::SetReadingNote(int value) { Card().CloseDelay = value; }
+void TWordCardAdapter::SetReadingNote(int value)
+{
+    Card().CloseDelay = value;
+}
 
 void TWordCardAdapter::SetNoteHint(const QString &hint)
 {
@@ -64,4 +76,7 @@ void TWordCardAdapter::CloseCard()
         m_card->hide();
 }
 
-TWord *TWordCardAdapter::CurrentWord() const { return m_card ? m_card->SelectedWord() : nullptr; }
+TWord *TWordCardAdapter::CurrentWord() const
+{
+    return m_card ? m_card->SelectedWord() : nullptr;
+}

@@ -23,18 +23,10 @@ int NextAbility(const TAbilityState &state, int mark, const TAbilitySettings &se
 
     switch (mark) {
     case 0:
-    case 1:
-        ability += settings.FirstValue;
-        break;
-    case 2:
-        ability += settings.SecondValue;
-        break;
-    case 11:
-        ability += settings.Addition;
-        break;
-    default:
-        ability = 1;
-        break;
+    case 1: ability += settings.FirstValue; break;
+    case 2: ability += settings.SecondValue; break;
+    case 11: ability += settings.Addition; break;
+    default: ability = 1; break;
     }
     if (state.StudyCount == 0 && (state.CategoryId == 31 || state.CategoryId == 32) && mark == 1)
         ability = settings.Addition;

@@ -20,10 +20,10 @@ struct TAbilitySettings
 // A word's memorisation state as the rule reads it.
 struct TAbilityState
 {
-    int Ability = 0;       // periods the word stays known
-    double StudyTime = 0;  // day number of its last marking
-    int StudyCount = 0;    // markings so far
-    int CategoryId = 0;    // study track: 31 spelling, 32 dictation
+    int Ability = 0;      // periods the word stays known
+    double StudyTime = 0; // day number of its last marking
+    int StudyCount = 0;   // markings so far
+    int CategoryId = 0;   // study track: 31 spelling, 32 dictation
 };
 
 // The memorisation rule: the ability a word in `state` gets for `mark` (1, 2, 11; 0 takes

@@ -8,8 +8,7 @@ TBookInfo *TBookInfo::AddChild(std::unique_ptr<TBookInfo> child)
 
 TBookInfo *TBookInfo::Child(int index) const
 {
-    return index >= 0 && index < ChildCount() ? Children[static_cast<size_t>(index)].get()
-                                              : nullptr;
+    return index >= 0 && index < ChildCount() ? Children[static_cast<size_t>(index)].get() : nullptr;
 }
 
 TText *TTexts::Add(std::unique_ptr<TText> text)

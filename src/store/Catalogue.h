@@ -79,7 +79,7 @@ struct TArticle
     QString Title;
     int ArticleId = 0;
     int Sequence = 0;
-    int LastDay = 0;     // a day number
+    int LastDay = 0; // a day number
     QString HashCode;
     double LastDate = 0; // a day number with the time of day
 };

@@ -102,19 +102,17 @@ SqliteDataset *TAdoChannel::OpenSlot(const QString &sql, int slot)
 
 SqliteDataset *TAdoChannel::FindNamed(const QString &name) const
 {
-    const auto found = std::find_if(m_namedQueries.begin(), m_namedQueries.end(),
-                                    [&](const auto &entry) {
-                                        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-                                    });
+    const auto found = std::find_if(m_namedQueries.begin(), m_namedQueries.end(), [&](const auto &entry) {
+        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
     return found == m_namedQueries.end() ? nullptr : found->second.get();
 }
 
 void TAdoChannel::FreeNamed(const QString &name)
 {
-    const auto found = std::find_if(m_namedQueries.begin(), m_namedQueries.end(),
-                                    [&](const auto &entry) {
-                                        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
-                                    });
+    const auto found = std::find_if(m_namedQueries.begin(), m_namedQueries.end(), [&](const auto &entry) {
+        return entry.first.compare(name, Qt::CaseInsensitive) == 0;
+    });
     if (found != m_namedQueries.end())
         m_namedQueries.erase(found);
 }

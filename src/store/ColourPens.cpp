@@ -14,7 +14,8 @@ std::vector<TColourPens::TPen> TColourPens::Recent(int limit) const
     if (!rows)
         return pens;
     for (rows->first(); !rows->eof(); rows->next())
-        pens.push_back({quint32(rows->fieldByName("PenColor").asLargeInt()), rows->fieldByName("Title").asText()});
+        pens.push_back(
+            {quint32(rows->fieldByName("PenColor").asLargeInt()), rows->fieldByName("Title").asText()});
     return pens;
 }
 
@@ -41,7 +42,8 @@ bool TColourPens::Add(quint32 colour, const QString &title)
         if (!max->eof())
             id = max->fieldByName("MaxID").asInteger() + 1;
     }
-    stored = stored
+    stored =
+        stored
         && m_channel->Execute(QString::asprintf(Statements::InsertColourPen, m_userId, id,
                                                 SqlQuoted(title).toUtf8().constData(), int(colour)))
         && m_channel->Execute(QString::asprintf(Statements::PruneColourPens, m_userId, m_userId, KeptPens));

@@ -12,7 +12,7 @@ class TAdoChannel;
 class TColourPens
 {
 public:
-    static constexpr int MenuPens = 12; // the pens the pen menu offers
+    static constexpr int MenuPens = 12;  // the pens the pen menu offers
     static constexpr int KeptPens = 100; // a user's pens beyond these are dropped
 
     struct TPen

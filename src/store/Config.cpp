@@ -12,8 +12,8 @@ namespace {
 // A number that is a whole value inside the 32-bit range.
 bool wholeNumber(double value, int *out)
 {
-    if (!std::isfinite(value) || value != std::trunc(value)
-        || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    if (!std::isfinite(value) || value != std::trunc(value) || value < std::numeric_limits<int>::min()
+        || value > std::numeric_limits<int>::max())
         return false;
     *out = static_cast<int>(value);
     return true;
@@ -68,12 +68,8 @@ void TConfig::ApplyAccount(const QJsonObject &u)
     auto atLeast = [&u](const char *key, int minimum, int fallback) {
         return std::max(minimum, AccountInt(u, QLatin1String(key), fallback));
     };
-    auto flag = [&u](const char *key, bool fallback) {
-        return AccountBool(u, QLatin1String(key), fallback);
-    };
-    auto number = [&u](const char *key, int fallback) {
-        return AccountInt(u, QLatin1String(key), fallback);
-    };
+    auto flag = [&u](const char *key, bool fallback) { return AccountBool(u, QLatin1String(key), fallback); };
+    auto number = [&u](const char *key, int fallback) { return AccountInt(u, QLatin1String(key), fallback); };
 
     ShowCenter = flag("User_ShowCenter", true);
     ShowExampleTrans = flag("User_ShowExampleTrans", true);

@@ -12,34 +12,34 @@ class TConfig
 {
 public:
     bool ShowExample = false;
-    bool ShowCenter = false;         // User_ShowCenter
-    bool ShowExampleTrans = false;   // User_ShowExampleTrans
-    bool Pronounce = false;          // User_Pronounce
+    bool ShowCenter = false;       // User_ShowCenter
+    bool ShowExampleTrans = false; // User_ShowExampleTrans
+    bool Pronounce = false;        // User_Pronounce
     bool ShowPicture = false;
     bool ShowChnTrans = false;
     bool ShowSymbol = false;
-    bool ShowTipPanel = false;       // User_ShowTipPanel
-    bool IsUpperCase = false;        // User_IsUpperCase
-    bool Examining = false;          // User_Examining
-    bool ShowToolBar = false;        // User_ShowToolBar
-    bool UseDeskTop = false;         // User_UseDeskTop
-    int Addition = 0;                // User_Addition
-    int InitialState = 0;            // User_InitialVocamoState
-    quint32 DeskTopColor = 0;        // User_DeskTopColor
-    int StateValue4 = 0;             // -30000 after sign-in, never sent
-    int FirstLineWidth = 0;          // User_FirstLineWidth
+    bool ShowTipPanel = false; // User_ShowTipPanel
+    bool IsUpperCase = false;  // User_IsUpperCase
+    bool Examining = false;    // User_Examining
+    bool ShowToolBar = false;  // User_ShowToolBar
+    bool UseDeskTop = false;   // User_UseDeskTop
+    int Addition = 0;          // User_Addition
+    int InitialState = 0;      // User_InitialVocamoState
+    quint32 DeskTopColor = 0;  // User_DeskTopColor
+    int StateValue4 = 0;       // -30000 after sign-in, never sent
+    int FirstLineWidth = 0;    // User_FirstLineWidth
     int ReadingNote = 1;
     int MemoriseTime = 0;
-    quint32 QuestionKeyColor = 0;    // User_QuestionKeyColor
+    quint32 QuestionKeyColor = 0; // User_QuestionKeyColor
     int ReadingFontSize = 0;
     quint32 QuestionAnswerColor = 0; // User_QuestionAnswerColor
     int GeneralFontSize = 0;         // User_GeneralFontSize
     int SecondValue = 0;             // User_SecondValue
     int JudgeTime = 0;
-    int FirstValue = 0;              // User_FirstValue
-    quint32 BookColor = 0;           // User_BookColor
-    int FormWidth = 0;               // User_FormWidth
-    int FormHeight = 0;              // User_FormHeight
+    int FirstValue = 0;    // User_FirstValue
+    quint32 BookColor = 0; // User_BookColor
+    int FormWidth = 0;     // User_FormWidth
+    int FormHeight = 0;    // User_FormHeight
     int CellHeight = 0;
     int CellWidth = 0;
     bool PronounceOnClick = true;
@@ -50,12 +50,12 @@ public:
     int RefillThreshold = 20;
     int RefillSize = 60;
     int RecentWindow = 8;
-    bool AlwaysShowTrans = false;    // User_AlwaysShowTrans
+    bool AlwaysShowTrans = false; // User_AlwaysShowTrans
     quint32 FrameColor = 0;
     int SpellOption1 = 0;
     int SpellOption2 = 0;
     int DictationInterval = 5000;
-    int Speed = 0;                   // User_Speed
+    int Speed = 0; // User_Speed
 
     // Copies the settings keys of the account record into the keyed fields. A key that
     // is missing, null or not readable as its type gives the field its default; values

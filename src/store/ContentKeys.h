@@ -23,8 +23,8 @@ inline constexpr std::string_view Synonym = "Sy5%bGn0Wu7*fJr2";
 // TotalWords.WORD_ANTONYM hexadecimal text (EncipherHexText / DecipherHexText).
 inline constexpr std::string_view Antonym = "An9^tLo4Mi6(eXd1";
 
-static_assert(Example.size() == 16 && DictionaryNote.size() == 16 &&
-              Synonym.size() == 16 && Antonym.size() == 16,
+static_assert(Example.size() == 16 && DictionaryNote.size() == 16 && Synonym.size() == 16
+                  && Antonym.size() == 16,
               "content keys are AES-128 keys of 16 characters");
 
 // The key as the byte stream routines take it, and as the hexadecimal-text routines take it.

@@ -120,9 +120,9 @@ std::vector<std::unique_ptr<TExample>> TDataCenter::LoadExamples(int wordId)
     if (!ds)
         return examples;
     for (ds->first(); !ds->eof(); ds->next()) {
-        examples.push_back(std::make_unique<TExample>(
-            exampleSentence(ds->fieldByName("EngContent").loadBlob()), 1,
-            ds->fieldByName("ChnTranslation").asText()));
+        examples.push_back(
+            std::make_unique<TExample>(exampleSentence(ds->fieldByName("EngContent").loadBlob()), 1,
+                                       ds->fieldByName("ChnTranslation").asText()));
     }
     return examples;
 }
@@ -223,7 +223,8 @@ bool TDataCenter::IsOnline() const
     for (const ifaddrs *entry = list; entry && !online; entry = entry->ifa_next) {
         const unsigned flags = entry->ifa_flags;
         const bool usable = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
-        const bool hasAddress = entry->ifa_addr
+        const bool hasAddress =
+            entry->ifa_addr
             && (entry->ifa_addr->sa_family == AF_INET || entry->ifa_addr->sa_family == AF_INET6);
         online = usable && hasAddress;
     }

@@ -91,21 +91,21 @@ public:
     TWordMarkSender *WordMarkSender() const { return m_wordMarkSender; }
 
     std::unique_ptr<TAdoChannel> Channel;
-    QJsonObject UserInfo;           // empty before sign-in
-    TUser *CurrentUser = nullptr;   // owned by Users
-    TNamedList<TUser> Users;        // by USER_NAME, in User_ID order
+    QJsonObject UserInfo;         // empty before sign-in
+    TUser *CurrentUser = nullptr; // owned by Users
+    TNamedList<TUser> Users;      // by USER_NAME, in User_ID order
     int MajorVersion = 0;
     int MinorVersion = 0;
     int ActiveUserIndex = 0;
     QString CloudDir;
     TConfig Config;
     int DueCount = 0;
-    int StudyTrack = 0;             // 0 英文到中文, 1 中文到英文, 2 单词拼写, 3 单词听写
+    int StudyTrack = 0; // 0 英文到中文, 1 中文到英文, 2 单词拼写, 3 单词听写
     bool RefillExhausted = false;
     std::atomic<bool> ServerIsLocal{false};
 
-    std::mutex RequestLock;         // held by each background server request
-    std::mutex SoundLock;           // held by each sound download
+    std::mutex RequestLock; // held by each background server request
+    std::mutex SoundLock;   // held by each sound download
 
 private:
     void loadFeature();

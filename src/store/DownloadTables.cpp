@@ -9,7 +9,10 @@
 
 namespace {
 
-QString text(const char *statement) { return QLatin1String(statement); }
+QString text(const char *statement)
+{
+    return QLatin1String(statement);
+}
 
 void storeText(const SqliteField &field, const std::optional<QString> &value)
 {
@@ -49,10 +52,10 @@ bool RefillExercises(TAdoChannel &channel, const std::function<bool(TExerciseTab
             || !channel.Execute(text(Statements::DeleteChoices))
             || !channel.Execute(text(Statements::DeleteQuestionInfos)))
             return false;
-        TExerciseTables tables{channel.OpenNamed(QStringLiteral("GetQuestion"), text(Statements::Questions)),
-                               channel.OpenNamed(QStringLiteral("GetChoice"), text(Statements::Choices)),
-                               channel.OpenNamed(QStringLiteral("GetQuestionInfo"),
-                                                 text(Statements::QuestionInfos))};
+        TExerciseTables tables{
+            channel.OpenNamed(QStringLiteral("GetQuestion"), text(Statements::Questions)),
+            channel.OpenNamed(QStringLiteral("GetChoice"), text(Statements::Choices)),
+            channel.OpenNamed(QStringLiteral("GetQuestionInfo"), text(Statements::QuestionInfos))};
         if (!fill)
             return true;
         return tables.Questions && tables.Choices && tables.Infos && fill(tables);
@@ -64,7 +67,8 @@ bool RefillCompositions(TAdoChannel &channel, const std::function<bool(SqliteDat
     return InTransaction(channel.database(), [&] {
         if (!channel.Execute(text(Statements::DeleteCompositions)))
             return false;
-        SqliteDataset *rows = channel.OpenNamed(QStringLiteral("GetComposition"), text(Statements::Compositions));
+        SqliteDataset *rows =
+            channel.OpenNamed(QStringLiteral("GetComposition"), text(Statements::Compositions));
         if (!fill)
             return true;
         return rows && fill(*rows);

@@ -22,8 +22,7 @@ QString storedSpelling(const QStringList &names, const QString &name)
 
 } // namespace
 
-TIni::TIni(const QString &fileName)
-    : FileName(fileName)
+TIni::TIni(const QString &fileName) : FileName(fileName)
 {
     if (DelphiTrim(FileName).isEmpty())
         FileName = ExecutableFolder() + QLatin1Char('/') + ExecutableBaseName() + QStringLiteral(".ini");

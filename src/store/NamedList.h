@@ -9,8 +9,7 @@
 // An owning list of (name, object) pairs that keeps insertion order. Names are found
 // without regard to letter case; a name may occur more than once (the first one wins
 // when looking up). Objects keep their address for as long as they stay in the list.
-template <typename T>
-class TNamedList
+template <typename T> class TNamedList
 {
 public:
     using Entry = std::pair<QString, std::unique_ptr<T>>;
@@ -35,13 +34,11 @@ public:
     // The object at index, or nullptr outside 0..Count()-1.
     T *At(int index) const
     {
-        return index >= 0 && index < Count() ? m_entries[static_cast<size_t>(index)].second.get()
-                                             : nullptr;
+        return index >= 0 && index < Count() ? m_entries[static_cast<size_t>(index)].second.get() : nullptr;
     }
     QString NameAt(int index) const
     {
-        return index >= 0 && index < Count() ? m_entries[static_cast<size_t>(index)].first
-                                             : QString();
+        return index >= 0 && index < Count() ? m_entries[static_cast<size_t>(index)].first : QString();
     }
 
     // Index of the first entry with that name (case-insensitive), or -1.

@@ -41,7 +41,11 @@ bool inflateExactly(const QByteArray &compressed, quint32 expected, QByteArray &
         setError(error, QStringLiteral("zlib: cannot initialise the inflater"));
         return false;
     }
-    struct Ender { z_stream *s; ~Ender() { inflateEnd(s); } } ender{&zs};
+    struct Ender
+    {
+        z_stream *s;
+        ~Ender() { inflateEnd(s); }
+    } ender{&zs};
 
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
     zs.avail_in = uInt(compressed.size());
@@ -53,7 +57,8 @@ bool inflateExactly(const QByteArray &compressed, quint32 expected, QByteArray &
         // One byte of room past the declared size shows when the data runs longer.
         const qsizetype room = std::min<qsizetype>(chunk, qsizetype(expected) + 1 - used);
         if (room <= 0) {
-            setError(error, QStringLiteral("packed data is longer than its declared length %1").arg(expected));
+            setError(error,
+                     QStringLiteral("packed data is longer than its declared length %1").arg(expected));
             return false;
         }
         result.resize(used + room);
@@ -75,8 +80,8 @@ bool inflateExactly(const QByteArray &compressed, quint32 expected, QByteArray &
         }
     }
     if (result.size() != qsizetype(expected)) {
-        setError(error, QStringLiteral("packed data holds %1 bytes, declared %2")
-                            .arg(result.size()).arg(expected));
+        setError(error,
+                 QStringLiteral("packed data holds %1 bytes, declared %2").arg(result.size()).arg(expected));
         return false;
     }
     out = std::move(result);
@@ -99,8 +104,9 @@ struct ZipFileClose
 QString entryNameFor(const QString &filePath)
 {
     QStringList parts;
-    for (const QString &part : QString(filePath).replace(QLatin1Char('\\'), QLatin1Char('/'))
-                                    .split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString &part : QString(filePath)
+                                   .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part != QLatin1String(".") && part != QLatin1String(".."))
             parts << part;
     }
@@ -118,8 +124,8 @@ void PackStream(QByteArray &stream)
     QByteArray packed(qsizetype(4 + bound), Qt::Uninitialized);
     qToLittleEndian<quint32>(length, packed.data());
     const int rc = compress2(reinterpret_cast<Bytef *>(packed.data() + 4), &bound,
-                             reinterpret_cast<const Bytef *>(stream.constData()),
-                             uLong(stream.size()), Z_BEST_COMPRESSION);
+                             reinterpret_cast<const Bytef *>(stream.constData()), uLong(stream.size()),
+                             Z_BEST_COMPRESSION);
     if (rc != Z_OK)
         return; // only out of memory; the data stays as it was
     packed.resize(4 + qsizetype(bound));
@@ -137,7 +143,8 @@ bool UnpackStream(QByteArray &stream, QString *error)
     const auto expected = qFromLittleEndian<quint32>(stream.constData());
     if (expected > MaxUnpackedSize) {
         setError(error, QStringLiteral("declared length %1 exceeds the limit of %2 bytes")
-                            .arg(expected).arg(MaxUnpackedSize));
+                            .arg(expected)
+                            .arg(MaxUnpackedSize));
         return false;
     }
     if (stream.size() - 4 > qsizetype(std::numeric_limits<uInt>::max())) {
@@ -165,8 +172,8 @@ bool UnpackAndDecipher(QByteArray &stream, const QByteArray &key16, QString *err
         return false;
     const std::optional<QByteArray> plain = aesEcbDecrypt(data, fittedKey(key16, 16));
     if (!plain) {
-        setError(error, QStringLiteral("enciphered data of %1 bytes is not whole 16-byte blocks")
-                            .arg(data.size()));
+        setError(error,
+                 QStringLiteral("enciphered data of %1 bytes is not whole 16-byte blocks").arg(data.size()));
         return false;
     }
     stream = *plain;
@@ -226,9 +233,12 @@ QByteArray HexToStream(const QString &hex)
 {
     auto digit = [](QChar c) -> int {
         const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9') return u - '0';
-        if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-        if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+        if (u >= '0' && u <= '9')
+            return u - '0';
+        if (u >= 'A' && u <= 'F')
+            return u - 'A' + 10;
+        if (u >= 'a' && u <= 'f')
+            return u - 'a' + 10;
         return -1;
     };
     QByteArray out;
@@ -251,15 +261,16 @@ bool ZipFile(const QString &filePath, const QString &archivePath)
         return false;
 
     int errorCode = 0;
-    ZipHandle archive(zip_open(QFile::encodeName(archivePath).constData(),
-                               ZIP_CREATE | ZIP_TRUNCATE, &errorCode));
+    ZipHandle archive(
+        zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode));
     if (!archive)
         return false;
     zip_source_t *source = zip_source_file(archive.get(), QFile::encodeName(filePath).constData(), 0, 0);
     if (!source)
         return false;
     if (zip_file_add(archive.get(), entryName.toUtf8().constData(), source,
-                     ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+                     ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+        < 0) {
         zip_source_free(source);
         return false;
     }
@@ -291,7 +302,8 @@ void UnzipStream(QByteArray &stream)
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     char buffer[64 * 1024];
     for (zip_int64_t index = 0; index < count; ++index) {
-        std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
+        std::unique_ptr<zip_file_t, ZipFileClose> file(
+            zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
         if (!file)
             return;
         for (;;) {

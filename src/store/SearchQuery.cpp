@@ -46,8 +46,7 @@ bool IsHeadwordText(const QString &text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-        if (!letter && u != u' ' && u != u'#' && u != u'%' && u != u'*' && u != u'?'
-            && u != u'_')
+        if (!letter && u != u' ' && u != u'#' && u != u'%' && u != u'*' && u != u'?' && u != u'_')
             return false;
     }
     return true;
@@ -103,8 +102,7 @@ QString BuildCondition(const QString &text, bool byName, int nesting)
         const bool leftBad = IsBadOperand(left);
         const bool rightBad = IsBadOperand(right);
         if (!leftBad && !rightBad) {
-            const QString joiner = text.at(at) == u'&' ? QStringLiteral(" and ")
-                                                       : QStringLiteral(" or ");
+            const QString joiner = text.at(at) == u'&' ? QStringLiteral(" and ") : QStringLiteral(" or ");
             return BuildCondition(left, byName, nesting + 1) + joiner
                    + BuildCondition(right, byName, nesting + 1);
         }

@@ -18,12 +18,10 @@ inline constexpr char SaveExample[] =
 inline constexpr char ReloadTexts[] =
     "select Word_Trans, Word_Example, WORD_CLASS from TotalWords where Word_ID = %d";
 inline constexpr char WordNote[] = "select WORD_NOTE from Dictionary where WORD_ID = %d ";
-inline constexpr char ExplainCount[] =
-    "select Count(*) as ExplainCount from Dictionary where WORD_ID = %d ";
+inline constexpr char ExplainCount[] = "select Count(*) as ExplainCount from Dictionary where WORD_ID = %d ";
 inline constexpr char Examples[] =
     "select EngContent, ChnTranslation from Example where WORD_ID = %d order by Example_Index ASC";
-inline constexpr char ExampleCount[] =
-    "select Count(*) as ExampleCount from Example where WORD_ID = %d ";
+inline constexpr char ExampleCount[] = "select Count(*) as ExampleCount from Example where WORD_ID = %d ";
 inline constexpr char Irregular[] =
     "select WordName from Irregular where PastStyle = '%s' or FinishStyle = '%s'";
 
@@ -82,8 +80,7 @@ inline constexpr char HiddenTips[] =
     "Tips.LayerID = %d and UserID = %d  and Visible = 0 order by ClickCount DESC, Sequence ASC ";
 
 // The colour pens of a user, most recently chosen first (Sequence 1).
-inline constexpr char ColourPens[] =
-    "select * from ColorPen where UserID = %d order by Sequence limit %d";
+inline constexpr char ColourPens[] = "select * from ColorPen where UserID = %d order by Sequence limit %d";
 inline constexpr char ShiftColourPens[] = "Update ColorPen set Sequence = Sequence + 1 where UserID = %d";
 inline constexpr char FrontColourPen[] =
     "Update ColorPen set Sequence = 1 where PenColor = %d and UserID = %d";
@@ -106,12 +103,11 @@ inline constexpr char DeleteCompositions[] = "delete from Composition";
 inline constexpr char Compositions[] = "select * from Composition";
 
 // The durable queue of background requests; values bound ("?" in order).
-inline constexpr char CreatePendingRequests[] =
-    "CREATE TABLE IF NOT EXISTS PendingRequest ("
-    " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " Operation TEXT NOT NULL,"
-    " Body TEXT NOT NULL,"
-    " Created REAL DEFAULT 0)";
+inline constexpr char CreatePendingRequests[] = "CREATE TABLE IF NOT EXISTS PendingRequest ("
+                                                " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                                " Operation TEXT NOT NULL,"
+                                                " Body TEXT NOT NULL,"
+                                                " Created REAL DEFAULT 0)";
 inline constexpr char PendingRequests[] = "select ID, Operation, Body from PendingRequest order by ID";
 inline constexpr char InsertPendingRequest[] =
     "insert into PendingRequest (Operation, Body, Created) values (?, ?, ?)";

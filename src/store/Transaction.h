@@ -4,8 +4,7 @@
 
 // Runs work inside one transaction of database: committed when work succeeded, otherwise
 // (or when the commit fails) rolled back completely. False when anything failed.
-template <typename Work>
-bool InTransaction(SqliteDatabase &database, Work work)
+template <typename Work> bool InTransaction(SqliteDatabase &database, Work work)
 {
     if (!database.begin())
         return false;

@@ -146,8 +146,7 @@ bool TUser::SaveLayout(const std::vector<const TInterfaceObject *> &elements)
         for (int p = 1; p <= TInterfaceObject::PropertyCount; ++p) {
             const QString choice = name + TInterfaceObject::PropertyName(p);
             inserts << QString::asprintf(Statements::InsertLayout, element->Property(p), UserId, 0,
-                                         index * 20 + p, qUtf8Printable(choice),
-                                         qUtf8Printable(name));
+                                         index * 20 + p, qUtf8Printable(choice), qUtf8Printable(name));
         }
         ++index;
     }
@@ -167,8 +166,8 @@ SqliteDataset *TUser::OpenPage(const QString &queryName)
     return Channel ? Channel->OpenNamed(queryName, QString::fromLatin1(Statements::DuePage)) : nullptr;
 }
 
-SqliteDataset *TUser::OpenWordList(const QString &queryName, const QString &firstName,
-                                   bool namesOnly, const QString &namesText)
+SqliteDataset *TUser::OpenWordList(const QString &queryName, const QString &firstName, bool namesOnly,
+                                   const QString &namesText)
 {
     if (!Channel)
         return nullptr;
@@ -192,9 +191,9 @@ SqliteDataset *TUser::OpenWordList(const QString &queryName, const QString &firs
         for (const QString &form : forms)
             condition += QLatin1String(" or ") + nameTerm(form);
     }
-    return Channel->OpenNamed(queryName, QString::fromLatin1(Statements::WordList)
-                                             + QString::asprintf(Statements::WordListByNames,
-                                                                 qUtf8Printable(condition)));
+    return Channel->OpenNamed(
+        queryName, QString::fromLatin1(Statements::WordList)
+                       + QString::asprintf(Statements::WordListByNames, qUtf8Printable(condition)));
 }
 
 SqliteDataset *TUser::OpenSearch(const QString &queryName, const QString &searchText, bool byName)
@@ -202,13 +201,13 @@ SqliteDataset *TUser::OpenSearch(const QString &queryName, const QString &search
     if (!Channel)
         return nullptr;
     const QString condition = BuildSearchCondition(searchText, byName);
-    return Channel->OpenNamed(queryName, QString::fromLatin1(Statements::WordList)
-                                             + QString::asprintf(Statements::WordListBySearch,
-                                                                 qUtf8Printable(condition)));
+    return Channel->OpenNamed(
+        queryName, QString::fromLatin1(Statements::WordList)
+                       + QString::asprintf(Statements::WordListBySearch, qUtf8Printable(condition)));
 }
 
-std::vector<std::unique_ptr<TWord>> TUser::ReadPage(const QString &queryName, int pageSize,
-                                                    TUserBook *book, bool done, int pageIndex)
+std::vector<std::unique_ptr<TWord>> TUser::ReadPage(const QString &queryName, int pageSize, TUserBook *book,
+                                                    bool done, int pageIndex)
 {
     std::vector<std::unique_ptr<TWord>> words;
     SqliteDataset *ds = Channel ? Channel->FindNamed(queryName) : nullptr;
@@ -228,9 +227,9 @@ std::unique_ptr<TWord> TUser::FindWord(const QString &name)
 {
     if (!Channel)
         return nullptr;
-    SqliteDataset *ds = Channel->Query(
-        QString::fromLatin1(Statements::WordList)
-        + QString::asprintf(Statements::WordListByName, qUtf8Printable(SqlQuoted(name))));
+    SqliteDataset *ds =
+        Channel->Query(QString::fromLatin1(Statements::WordList)
+                       + QString::asprintf(Statements::WordListByName, qUtf8Printable(SqlQuoted(name))));
     if (!ds || ds->eof())
         return nullptr;
     return TWord::LoadWord(*ds, false, nullptr, Channel);
@@ -254,8 +253,7 @@ bool TUser::SetRelationHardness(const QString &relationId, int value)
     const QString id = relationIdText(relationId);
     if (!Channel || id.isEmpty())
         return false;
-    SqliteDataset *ds = Channel->Query(
-        QString::asprintf(Statements::Relation, qUtf8Printable(id), UserId));
+    SqliteDataset *ds = Channel->Query(QString::asprintf(Statements::Relation, qUtf8Printable(id), UserId));
     if (!ds || ds->eof() || !ds->edit())
         return false;
     if (!ds->fieldByName("Hardness").setAsInteger(value)) {
@@ -270,8 +268,8 @@ int TUser::GetRelationHardness(const QString &relationId)
     const QString id = relationIdText(relationId);
     if (!Channel || id.isEmpty())
         return 0;
-    SqliteDataset *ds = Channel->Query(
-        QString::asprintf(Statements::RelationHardness, qUtf8Printable(id), UserId));
+    SqliteDataset *ds =
+        Channel->Query(QString::asprintf(Statements::RelationHardness, qUtf8Printable(id), UserId));
     if (!ds || ds->eof())
         return 0;
     return ds->fieldByName("Hardness").asInteger();
@@ -305,8 +303,8 @@ TTipList TUser::buildLayerTips(int layerId, bool withBook)
         const TDataCenter *centre = DataCenter();
         const int stateCount = centre ? centre->Config.StateCount : TConfig().StateCount;
         for (int e = 1; e <= stateCount - 1; ++e)
-            tips.push_back({48 + e, QStringLiteral("%1(%2)").arg(TDataCenter::StateLabel(e)).arg(e),
-                            caption, {}});
+            tips.push_back(
+                {48 + e, QStringLiteral("%1(%2)").arg(TDataCenter::StateLabel(e)).arg(e), caption, {}});
     }
     readTips(Statements::VisibleTips, layerId, tips);
     tips.push_back({670, QStringLiteral("查找(CTRL+F)"), QStringLiteral("查找单词"), {}});

@@ -2,8 +2,8 @@
 
 #include "store/NamedList.h"
 
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -117,14 +117,14 @@ public:
     // The words named in namesText (blank or comma separated; one "A" dropped, "_" read
     // as a blank, entries holding quotes skipped), with their inflected forms unless
     // namesOnly, plus firstName, in the named query.
-    SqliteDataset *OpenWordList(const QString &queryName, const QString &firstName,
-                                bool namesOnly, const QString &namesText);
+    SqliteDataset *OpenWordList(const QString &queryName, const QString &firstName, bool namesOnly,
+                                const QString &namesText);
     // The words matching the search text (headwords when byName, else meanings).
     SqliteDataset *OpenSearch(const QString &queryName, const QString &searchText, bool byName);
     // Page pageIndex (from 0) of pageSize words of the named query, loaded for book;
     // empty when the name is not open.
-    std::vector<std::unique_ptr<TWord>> ReadPage(const QString &queryName, int pageSize,
-                                                 TUserBook *book, bool done, int pageIndex);
+    std::vector<std::unique_ptr<TWord>> ReadPage(const QString &queryName, int pageSize, TUserBook *book,
+                                                 bool done, int pageIndex);
     // The word of that name (no book), or nullptr.
     std::unique_ptr<TWord> FindWord(const QString &name);
     int PageCount(const QString &queryName, int pageSize);

@@ -30,9 +30,7 @@ QString sql(const char *format, int a)
 
 } // namespace
 
-TWord::TWord(TUserBook *book, TAdoChannel *channel) : Channel(channel), Book(book)
-{
-}
+TWord::TWord(TUserBook *book, TAdoChannel *channel) : Channel(channel), Book(book) {}
 
 TWord::Columns::Columns(const SqliteDataset &ds)
     : Time(ds.fieldIndex("Vocamo_Time")), Ability(ds.fieldIndex("Vocamo_Ability")),
@@ -42,24 +40,21 @@ TWord::Columns::Columns(const SqliteDataset &ds)
       Name(ds.fieldIndex("WORD_NAME")), OwnSymbol(ds.fieldIndex("Vocamo_Symbol")),
       Symbol(ds.fieldIndex("WORD_SYMBOL")), RelationCount(ds.fieldIndex("Relation_Count")),
       OwnContent(ds.fieldIndex("Vocamo_Content")), Trans(ds.fieldIndex("WORD_TRANS")),
-      OwnSentence(ds.fieldIndex("Vocamo_Sentence")),
-      OwnTranslation(ds.fieldIndex("Vocamo_Translation")), Example(ds.fieldIndex("WORD_EXAMPLE")),
-      ExampleClass(ds.fieldIndex("WORD_CLASS")), Explain(ds.fieldIndex("WORD_EXPLAIN")),
-      Aids(ds.fieldIndex("WORD_AIDS")), GreAntonym(ds.fieldIndex("WORD_GREANTONYM")),
-      Analogy(ds.fieldIndex("WORD_ANALOPY")), Synonyms(ds.fieldIndex("WORD_SYNONYMY")),
-      Antonyms(ds.fieldIndex("WORD_ANTONYM")), WordId(ds.fieldIndex("Vocamo_WordID")),
-      ExampleExist(ds.fieldIndex("Example_Exist"))
-{
-}
+      OwnSentence(ds.fieldIndex("Vocamo_Sentence")), OwnTranslation(ds.fieldIndex("Vocamo_Translation")),
+      Example(ds.fieldIndex("WORD_EXAMPLE")), ExampleClass(ds.fieldIndex("WORD_CLASS")),
+      Explain(ds.fieldIndex("WORD_EXPLAIN")), Aids(ds.fieldIndex("WORD_AIDS")),
+      GreAntonym(ds.fieldIndex("WORD_GREANTONYM")), Analogy(ds.fieldIndex("WORD_ANALOPY")),
+      Synonyms(ds.fieldIndex("WORD_SYNONYMY")), Antonyms(ds.fieldIndex("WORD_ANTONYM")),
+      WordId(ds.fieldIndex("Vocamo_WordID")), ExampleExist(ds.fieldIndex("Example_Exist"))
+{}
 
-std::unique_ptr<TWord> TWord::LoadWord(SqliteDataset &ds, bool done, TUserBook *book,
-                                       TAdoChannel *channel)
+std::unique_ptr<TWord> TWord::LoadWord(SqliteDataset &ds, bool done, TUserBook *book, TAdoChannel *channel)
 {
     return LoadWord(ds, Columns(ds), done, book, channel);
 }
 
-std::unique_ptr<TWord> TWord::LoadWord(SqliteDataset &ds, const Columns &c, bool done,
-                                       TUserBook *book, TAdoChannel *channel)
+std::unique_ptr<TWord> TWord::LoadWord(SqliteDataset &ds, const Columns &c, bool done, TUserBook *book,
+                                       TAdoChannel *channel)
 {
     auto word = std::make_unique<TWord>(book, channel);
     // field(-1) is an invalid handle, which reads as empty text and 0.
@@ -278,8 +273,7 @@ TWord *TPageWords::Get(int index) const
 
 bool TPageWords::AllDone() const
 {
-    return std::all_of(m_words.begin(), m_words.end(),
-                       [](const TWord *word) { return word->Done; });
+    return std::all_of(m_words.begin(), m_words.end(), [](const TWord *word) { return word->Done; });
 }
 
 void TPageWords::SortByAbility()
@@ -293,8 +287,7 @@ void TPageWords::SortByAbility()
 
 TExample::TExample(const QString &sentence, int kind, const QString &translation)
     : Sentence(DelphiTrim(sentence)), Kind(kind), Translation(DelphiTrim(translation))
-{
-}
+{}
 
 TExample *TPageExamples::Add(std::unique_ptr<TExample> example)
 {

@@ -24,18 +24,17 @@ public:
     struct Columns
     {
         explicit Columns(const SqliteDataset &dataset);
-        int Time, Ability, Category, Round, Count, NewSymbol, Usage, BookId, Name, OwnSymbol,
-            Symbol, RelationCount, OwnContent, Trans, OwnSentence, OwnTranslation, Example,
-            ExampleClass, Explain, Aids, GreAntonym, Analogy, Synonyms, Antonyms, WordId,
-            ExampleExist;
+        int Time, Ability, Category, Round, Count, NewSymbol, Usage, BookId, Name, OwnSymbol, Symbol,
+            RelationCount, OwnContent, Trans, OwnSentence, OwnTranslation, Example, ExampleClass, Explain,
+            Aids, GreAntonym, Analogy, Synonyms, Antonyms, WordId, ExampleExist;
     };
 
     // A word from the current row of a due-page or word-list result, loaded for book
     // (nullptr for lookups) on channel.
     static std::unique_ptr<TWord> LoadWord(SqliteDataset &dataset, bool done, TUserBook *book,
                                            TAdoChannel *channel);
-    static std::unique_ptr<TWord> LoadWord(SqliteDataset &dataset, const Columns &columns,
-                                           bool done, TUserBook *book, TAdoChannel *channel);
+    static std::unique_ptr<TWord> LoadWord(SqliteDataset &dataset, const Columns &columns, bool done,
+                                           TUserBook *book, TAdoChannel *channel);
 
     // The memorisation rule (::NextAbility in AbilityRule.h) for this word: the ability it
     // gets for mark at time now (a day number), 1 for a word without a book. Without

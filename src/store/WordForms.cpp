@@ -27,8 +27,7 @@ QChar FromEnd(const QString &text, qsizetype n)
 void AddIrregularForms(TAdoChannel &channel, const QString &text, QStringList &forms)
 {
     const QByteArray value = SqlQuoted(text).toUtf8();
-    const QString sql =
-        QString::asprintf(Statements::Irregular, value.constData(), value.constData());
+    const QString sql = QString::asprintf(Statements::Irregular, value.constData(), value.constData());
     // A query of its own, so a caller's slot datasets are left as they were.
     const QString name = QStringLiteral("IrregularForms");
     if (SqliteDataset *rows = channel.OpenNamed(name, sql)) {

@@ -7,6 +7,5 @@ class TWordMarkSender
 {
 public:
     virtual ~TWordMarkSender() = default;
-    virtual void SendWordMark(int categoryId, int bookId, int studyCount, int ability,
-                              int wordId) = 0;
+    virtual void SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId) = 0;
 };

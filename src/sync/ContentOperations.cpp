@@ -37,7 +37,10 @@ TAnswer askChapter(int code, const QString &chapter)
     return ask({.OperateType = code, .UserId = userId(), .Text = chapter});
 }
 
-bool succeeded(const TAnswer &answer) { return AnswerCode(answer) == Protocol::Code::Ok; }
+bool succeeded(const TAnswer &answer)
+{
+    return AnswerCode(answer) == Protocol::Code::Ok;
+}
 
 QJsonValue data(const TAnswer &answer)
 {
@@ -134,8 +137,10 @@ void fillTree(TCatalogueTree &tree, TBookInfo &node)
 
 bool LoadCatalogue(TCatalogueTree &tree, TBookInfo &root, int kind)
 {
-    const TAnswer answer = ask(
-        {.OperateType = Op::Catalogue, .CategoryId = kind, .UserId = userId(), .Text = QStringLiteral("0000")});
+    const TAnswer answer = ask({.OperateType = Op::Catalogue,
+                                .CategoryId = kind,
+                                .UserId = userId(),
+                                .Text = QStringLiteral("0000")});
     if (!succeeded(answer))
         return false;
 
@@ -196,9 +201,9 @@ bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPap
                     builder->AddToPaper(userId, type, suite != 0, JsonInt(item, "QuestionID"), paperId);
                 if (!questions->append())
                     return false;
-                setInts(*questions, item, {"QuestionID", "MaterialID", "QNum1", "QuestionType", "Number",
-                                           "QuestionSuiteFlag", "QuestionOrder", "KeyIndex", "SubType",
-                                           "CharCount", "Versatile"});
+                setInts(*questions, item,
+                        {"QuestionID", "MaterialID", "QNum1", "QuestionType", "Number", "QuestionSuiteFlag",
+                         "QuestionOrder", "KeyIndex", "SubType", "CharCount", "Versatile"});
                 for (const char *blob : {"QuestionContent", "QuestionExplain", "QuestionKey"})
                     setBlob(*questions, item, blob);
                 postRow(*questions);
@@ -291,7 +296,8 @@ std::vector<TArticle> ListArticles(const QString &chapterId)
             article.HashCode = JsonText(item, "Content_Hashcode");
             article.Sequence = JsonInt(item, "Content_Sequence");
             article.Hardness = acquainted ? JsonInt(item, "ContentInfo_Hardness") : 0;
-            article.LastDay = acquainted ? std::max(FirstDay, JsonInt(item, "ContentInfo_LastDate")) : FirstDay;
+            article.LastDay =
+                acquainted ? std::max(FirstDay, JsonInt(item, "ContentInfo_LastDate")) : FirstDay;
             articles.push_back(article);
         }
     }

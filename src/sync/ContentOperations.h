@@ -23,8 +23,7 @@ class TPaperBuilder
 {
 public:
     virtual ~TPaperBuilder() = default;
-    virtual void AddToPaper(int userId, int questionType, bool suite, int questionId,
-                            int paperId) = 0;
+    virtual void AddToPaper(int userId, int questionType, bool suite, int questionId, int paperId) = 0;
 };
 
 // A question of a chapter as the server lists it, answered ("Acquainted") or not yet.
@@ -34,10 +33,10 @@ struct TQuestionEntry
     QString Title;
     int Hardness = 0;
     int QuestionType = 0;
-    int TotalScore = 0;      // rounded, halves to even
+    int TotalScore = 0; // rounded, halves to even
     int QuestionOrder = 0;
-    double ScoreRatio = 0;   // AnswerScore / max(1, TotalScore)
-    int LastDay = 40544;     // at least 1 January 2011
+    double ScoreRatio = 0; // AnswerScore / max(1, TotalScore)
+    int LastDay = 40544;   // at least 1 January 2011
     int SuiteFlag = 0;
     int MaterialId = 0;
     int QNum1 = 0;

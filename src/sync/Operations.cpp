@@ -18,7 +18,10 @@ namespace {
 using Protocol::TRequest;
 namespace Op = Protocol::Op;
 
-QString query() { return QLatin1String(Protocol::QueryOperation); }
+QString query()
+{
+    return QLatin1String(Protocol::QueryOperation);
+}
 
 int userId()
 {
@@ -42,7 +45,10 @@ void send(const TRequest &request)
     PostInBackground(query(), request.ToJson());
 }
 
-bool succeeded(const TAnswer &answer) { return AnswerCode(answer) == Protocol::Code::Ok; }
+bool succeeded(const TAnswer &answer)
+{
+    return AnswerCode(answer) == Protocol::Code::Ok;
+}
 
 std::vector<TKX5Book> readBooks(const TAnswer &answer, bool withCount)
 {

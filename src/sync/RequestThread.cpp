@@ -5,12 +5,9 @@
 
 TMyThread::TMyThread(std::mutex &requestLock, std::function<bool(const TPendingRequest &)> send,
                      std::function<void()> answered)
-    : m_requestLock(requestLock)
-    , m_send(std::move(send))
-    , m_answeredHook(std::move(answered))
-    , m_thread([this] { run(); })
-{
-}
+    : m_requestLock(requestLock), m_send(std::move(send)), m_answeredHook(std::move(answered)),
+      m_thread([this] { run(); })
+{}
 
 TMyThread::~TMyThread()
 {

@@ -82,9 +82,8 @@ void SetBusyCursorHook(std::function<void(bool)> hook)
 }
 
 TSyncClient::TSyncClient(TDataCenter &centre, TServerSettings settings)
-    : m_centre(centre)
-    , m_link(std::make_unique<TServerLink>(std::move(settings)))
-    , m_context(std::make_unique<QObject>())
+    : m_centre(centre), m_link(std::make_unique<TServerLink>(std::move(settings))),
+      m_context(std::make_unique<QObject>())
 {
     m_centre.ServerIsLocal = m_link->IsLocal();
     if (m_centre.Channel)
@@ -94,8 +93,8 @@ TSyncClient::TSyncClient(TDataCenter &centre, TServerSettings settings)
         m_centre.RequestLock, [this](const TPendingRequest &request) { return sendStored(request); },
         [this, context] {
             // Rows are removed on the main thread, which owns the database connection.
-            QMetaObject::invokeMethod(context.data(), [this] { removeAnswered(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context.data(), [this] { removeAnswered(); }, Qt::QueuedConnection);
         });
     g_client = this;
     m_centre.SetWordMarkSender(this);
@@ -255,8 +254,7 @@ bool SignIn(const QString &account, const QString &password)
         return false;
     const Protocol::TRequest request{.OperateType = Protocol::Op::SignIn,
                                      .Text = account + QStringLiteral("##") + password};
-    const TAnswer answer =
-        g_client->PostRequest(QLatin1String(Protocol::QueryOperation), request.ToJson());
+    const TAnswer answer = g_client->PostRequest(QLatin1String(Protocol::QueryOperation), request.ToJson());
     int errCode = -1;
     QJsonObject data;
     if (answer) {

@@ -76,7 +76,7 @@ private:
 
     TDataCenter &m_centre;
     std::unique_ptr<TServerLink> m_link;
-    std::unique_ptr<QObject> m_context; // receives the thread's "answered" notes
+    std::unique_ptr<QObject> m_context;        // receives the thread's "answered" notes
     std::unique_ptr<TPendingRequests> m_queue; // the stored queue; none without a channel
     bool m_tableReady = false;
     bool m_linkStarted = false;

@@ -5,10 +5,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
-TServerLink::TServerLink(TServerSettings settings)
-    : m_settings(std::move(settings))
-{
-}
+TServerLink::TServerLink(TServerSettings settings) : m_settings(std::move(settings)) {}
 
 TServerLink::~TServerLink()
 {
@@ -23,8 +20,8 @@ bool TServerLink::Start()
     if (m_server && m_server->isRunning())
         return true;
     TServerOptions options;
-    options.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-        + QStringLiteral("/server");
+    options.dataDir =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/server");
     QDir().mkpath(options.dataDir);
     options.listen = QStringLiteral("127.0.0.1");
     options.port = 0;

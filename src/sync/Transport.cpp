@@ -32,8 +32,7 @@ void SetVerifiedTransfer(CURL *handle, int timeoutMs, const QByteArray &authorit
     }
 }
 
-THttpAnswer HttpPostJson(const QString &url, const QByteArray &body, const QString &caFile,
-                         int timeoutMs)
+THttpAnswer HttpPostJson(const QString &url, const QByteArray &body, const QString &caFile, int timeoutMs)
 {
     THttpAnswer answer;
     TCurl curl = NewCurl();

@@ -12,10 +12,10 @@
 // only certificate authority trusted.
 struct THttpAnswer
 {
-    bool Reached = false;  // the server answered with an HTTP status
+    bool Reached = false; // the server answered with an HTTP status
     long Status = 0;
     QByteArray Body;
-    QString Error;         // why it was not reached
+    QString Error; // why it was not reached
 };
 
 inline constexpr int RequestTimeoutMs = 5000;

@@ -113,8 +113,8 @@ private slots:
         m_list->SetStyle(1);
         m_list->AddChoice(QStringLiteral("one"), QStringLiteral("1"), nullptr, 10, QStringLiteral("h1"));
         m_list->AddChoice(QStringLiteral("two"), QStringLiteral("2"), nullptr, 20, QStringLiteral("h2"));
-        TChoiceObject *third =
-            m_list->AddChoice(QStringLiteral("three"), QStringLiteral("3"), nullptr, 30, QStringLiteral("h3"));
+        TChoiceObject *third = m_list->AddChoice(QStringLiteral("three"), QStringLiteral("3"), nullptr, 30,
+                                                 QStringLiteral("h3"));
         QCOMPARE(m_list->Caption(), QStringLiteral("three"));
         QCOMPARE(m_list->Current(), third);
         QCOMPARE(m_list->Tag(), 2);
@@ -197,8 +197,10 @@ private slots:
         int question = 0;
         m_list->ChooseValue1 = 7;
         m_list->ChooseValue2 = 8;
-        m_list->AddChoice(QStringLiteral(" first "), QStringLiteral("first"), &question, 11, QStringLiteral("hint 1"));
-        m_list->AddChoice(QStringLiteral(" second "), QStringLiteral("second"), &question, 22, QStringLiteral("hint 2"));
+        m_list->AddChoice(QStringLiteral(" first "), QStringLiteral("first"), &question, 11,
+                          QStringLiteral("hint 1"));
+        m_list->AddChoice(QStringLiteral(" second "), QStringLiteral("second"), &question, 22,
+                          QStringLiteral("hint 2"));
         QSignalSpy chosen(m_list, &TChoiceListLabel::OnChoose);
         QSignalSpy changes(m_list, &TChoiceListLabel::OnChange);
         m_host->show();
@@ -295,8 +297,8 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("distinct") << QStringList{"apple", "berry"} << QStringList{"&apple", "&berry"};
-        QTest::newRow("shared first letter") << QStringList{"apple", "Avocado"}
-                                             << QStringList{"&apple", "A&vocado"};
+        QTest::newRow("shared first letter")
+            << QStringList{"apple", "Avocado"} << QStringList{"&apple", "A&vocado"};
         QTest::newRow("ampersand") << QStringList{"a&b"} << QStringList{"&a&&b"};
         QTest::newRow("chinese") << QStringList{"苹果", "梨1"} << QStringList{"苹果", "梨&1"};
     }
@@ -349,10 +351,12 @@ private slots:
         } else {
             QCOMPARE(choice.Letter()->geometry(), cell);
         }
-        QCOMPARE(choice.Text()->geometry(), QRect(bounds.x() + w, bounds.y(), bounds.width() - w, bounds.height()));
+        QCOMPARE(choice.Text()->geometry(),
+                 QRect(bounds.x() + w, bounds.y(), bounds.width() - w, bounds.height()));
         QTextCursor cursor(choice.Text()->document());
         cursor.movePosition(QTextCursor::End);
-        QCOMPARE(cursor.charFormat().fontFamilies().toStringList().value(0), choice.Letter()->font().family());
+        QCOMPARE(cursor.charFormat().fontFamilies().toStringList().value(0),
+                 choice.Letter()->font().family());
         QVERIFY(choice.Text()->isReadOnly());
         QVERIFY(!choice.Text()->textCursor().hasSelection());
 

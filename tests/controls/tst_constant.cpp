@@ -83,8 +83,8 @@ private slots:
             QVERIFY(box);
             title = box->windowTitle();
             icon = box->icon();
-            cancelIsDefault = box->button(QMessageBox::Cancel)
-                && box->defaultButton() == box->button(QMessageBox::Cancel);
+            cancelIsDefault =
+                box->button(QMessageBox::Cancel) && box->defaultButton() == box->button(QMessageBox::Cancel);
             QVERIFY(box->button(QMessageBox::Ok));
             QCOMPARE(box->buttons().size(), 2);
             okText = box->button(QMessageBox::Ok)->text();

@@ -38,11 +38,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         switch (event->key()) {
-        case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta:
-            ++modifierKeys;
-            break;
-        default:
-            keys.push_back({event->key(), event->modifiers()});
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta: ++modifierKeys; break;
+        default: keys.push_back({event->key(), event->modifiers()});
         }
         event->accept();
     }
@@ -59,10 +59,10 @@ protected:
 };
 
 // Virtual-key codes used in the tables.
-constexpr int vkReturn = 13, vkEscape = 27, vkPageUp = 33, vkPageDown = 34, vkLeft = 37,
-              vkUp = 38, vkRight = 39, vkA = 65, vkC = 67, vkV = 86, vkX = 88,
-              vkF1 = 112, vkF2 = 113, vkF3 = 114, vkF4 = 115, vkF5 = 116, vkF6 = 117,
-              vkF7 = 118, vkF8 = 119, vkF9 = 120, vkF10 = 121, vkF11 = 122, vkF12 = 123;
+constexpr int vkReturn = 13, vkEscape = 27, vkPageUp = 33, vkPageDown = 34, vkLeft = 37, vkUp = 38,
+              vkRight = 39, vkA = 65, vkC = 67, vkV = 86, vkX = 88, vkF1 = 112, vkF2 = 113, vkF3 = 114,
+              vkF4 = 115, vkF5 = 116, vkF6 = 117, vkF7 = 118, vkF8 = 119, vkF9 = 120, vkF10 = 121,
+              vkF11 = 122, vkF12 = 123;
 
 QString longText()
 {
@@ -180,13 +180,15 @@ void TestRichEdits::relativeRoute_data()
 
     for (int vk : {vkEscape, vkF1, vkF2, vkF3, vkF5, vkF6, vkF7, vkF8, vkF11}) {
         QTest::addRow("command key %d", vk) << vk << true << false << Kind::Forward << Target::Command;
-        QTest::addRow("command key %d without target", vk) << vk << false << true << Kind::Normal << Target::None;
+        QTest::addRow("command key %d without target", vk)
+            << vk << false << true << Kind::Normal << Target::None;
     }
     for (int vk : {vkF4, vkF9, vkF10, vkF12, vkReturn, vkLeft, vkA, vkC})
         QTest::addRow("other key %d", vk) << vk << true << true << Kind::Normal << Target::None;
     for (int vk : {vkPageUp, vkPageDown}) {
         QTest::addRow("page key %d", vk) << vk << true << true << Kind::Forward << Target::Page;
-        QTest::addRow("page key %d, command target only", vk) << vk << true << false << Kind::Normal << Target::None;
+        QTest::addRow("page key %d, command target only", vk)
+            << vk << true << false << Kind::Normal << Target::None;
     }
 }
 
@@ -349,14 +351,23 @@ void TestRichEdits::relativeControls_data()
 
     for (bool memo : {false, true}) {
         const char *kind = memo ? "memo" : "rich";
-        QTest::addRow("%s: Esc to command", kind) << memo << int(Qt::Key_Escape) << true << true << "command" << "";
-        QTest::addRow("%s: F5 to command", kind) << memo << int(Qt::Key_F5) << true << false << "command" << "";
-        QTest::addRow("%s: F11 to command", kind) << memo << int(Qt::Key_F11) << true << false << "command" << "";
-        QTest::addRow("%s: F4 stays", kind) << memo << int(Qt::Key_F4) << true << true << "" << "";
-        QTest::addRow("%s: PageDown to page", kind) << memo << int(Qt::Key_PageDown) << true << true << "page" << "";
-        QTest::addRow("%s: PageUp without page target", kind) << memo << int(Qt::Key_PageUp) << true << false << "" << "";
-        QTest::addRow("%s: letter typed", kind) << memo << int(Qt::Key_Q) << true << true << "" << "q";
-        QTest::addRow("%s: Esc without targets", kind) << memo << int(Qt::Key_Escape) << false << false << "" << "";
+        QTest::addRow("%s: Esc to command", kind) << memo << int(Qt::Key_Escape) << true << true << "command"
+                                                  << "";
+        QTest::addRow("%s: F5 to command", kind) << memo << int(Qt::Key_F5) << true << false << "command"
+                                                 << "";
+        QTest::addRow("%s: F11 to command", kind) << memo << int(Qt::Key_F11) << true << false << "command"
+                                                  << "";
+        QTest::addRow("%s: F4 stays", kind) << memo << int(Qt::Key_F4) << true << true << ""
+                                            << "";
+        QTest::addRow("%s: PageDown to page", kind) << memo << int(Qt::Key_PageDown) << true << true << "page"
+                                                    << "";
+        QTest::addRow("%s: PageUp without page target", kind)
+            << memo << int(Qt::Key_PageUp) << true << false << ""
+            << "";
+        QTest::addRow("%s: letter typed", kind) << memo << int(Qt::Key_Q) << true << true << ""
+                                                << "q";
+        QTest::addRow("%s: Esc without targets", kind) << memo << int(Qt::Key_Escape) << false << false << ""
+                                                       << "";
     }
 }
 

@@ -247,10 +247,9 @@ void TestRichText::wordAt_data()
     QTest::newRow("middle of the first word") << line << 2 << QStringLiteral("hello");
     QTest::newRow("blank") << line << 5 << QString();
     QTest::newRow("last word") << line << 18 << QStringLiteral("world");
-    QTest::newRow("word before a paragraph end") << QStringLiteral("one two\nthree") << 5
-                                                 << QStringLiteral("two");
-    QTest::newRow("second paragraph") << QStringLiteral("one two\nthree") << 10
-                                      << QStringLiteral("three");
+    QTest::newRow("word before a paragraph end")
+        << QStringLiteral("one two\nthree") << 5 << QStringLiteral("two");
+    QTest::newRow("second paragraph") << QStringLiteral("one two\nthree") << 10 << QStringLiteral("three");
     QTest::newRow("line break") << QStringLiteral("one two\nthree") << 7 << QString();
     QTest::newRow("Chinese text") << QStringLiteral("ab 中文词 cd") << 4 << QStringLiteral("中文词");
 }
@@ -285,8 +284,7 @@ void TestRichText::wordAtBesideOrBelowText()
 void TestRichText::mergedTextKeepsOrderAndMarks()
 {
     TTexts texts;
-    const QStringList bodies = {QStringLiteral("{\\b first}\\par "),
-                                QStringLiteral("{\\i second}\\par "),
+    const QStringList bodies = {QStringLiteral("{\\b first}\\par "), QStringLiteral("{\\i second}\\par "),
                                 QStringLiteral("{\\cf1 third}")};
     for (int i = 0; i < bodies.size(); ++i) {
         auto text = std::make_unique<TText>();

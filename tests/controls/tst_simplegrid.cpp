@@ -234,8 +234,7 @@ private slots:
         }
         m_grid->SetBounds(15, 25, 300, 200);
         QCOMPARE(m_grid->CellRect(column, row), rect);
-        QCOMPARE(m_grid->CellRectOnHost(column, row),
-                 rect.isNull() ? rect : rect.translated(15, 25));
+        QCOMPARE(m_grid->CellRectOnHost(column, row), rect.isNull() ? rect : rect.translated(15, 25));
     }
 
     void hitTest_data()
@@ -342,9 +341,8 @@ private slots:
         oneRow(3, 80, 80, 20);
         m_grid->SetCellText(0, 0, text);
         const int cellWidth = m_grid->CellRect(0, 0).width();
-        const int expected = wholeCell
-                                 ? cellWidth
-                                 : pixelWidth(m_grid->Cell(0, 0)->Font(), QStringLiteral("cat"));
+        const int expected =
+            wholeCell ? cellWidth : pixelWidth(m_grid->Cell(0, 0)->Font(), QStringLiteral("cat"));
         QCOMPARE(m_grid->TextWidth(0, 0), expected);
         QCOMPARE(m_grid->TextWidth(0, 7), 0);
     }
@@ -355,8 +353,7 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::newRow("no marker") << QStringLiteral("hello world") << QStringLiteral("hello world");
         QTest::newRow("leading marker") << QStringLiteral("$$hello") << QStringLiteral("hello");
-        QTest::newRow("leading marker twice")
-            << QStringLiteral("$$hello$$x") << QStringLiteral("hello$$x");
+        QTest::newRow("leading marker twice") << QStringLiteral("$$hello$$x") << QStringLiteral("hello$$x");
     }
 
     void styleZeroWithoutPhoneticIsPlain()
@@ -516,7 +513,8 @@ private slots:
         m_grid->SetCellText(1, 0, QStringLiteral("苹果$$apple##%%%"));
         const int oneLine = m_grid->MeasureCell(1, 0);
         QVERIFY(oneLine > 0);
-        m_grid->SetCellText(1, 0, QStringLiteral("n. 一种很常见的水果，生长在苹果树上，味道甜美$$apple##%%%"));
+        m_grid->SetCellText(1, 0,
+                            QStringLiteral("n. 一种很常见的水果，生长在苹果树上，味道甜美$$apple##%%%"));
         QVERIFY(m_grid->MeasureCell(1, 0) > oneLine);
     }
 
@@ -783,7 +781,8 @@ private slots:
         m_grid->Cell(0, 0)->SetBold(true);
         m_grid->Cell(0, 0)->SetBackColor(0x00FFFF);
         m_grid->SetCellText(0, 0, QStringLiteral("abandon"));
-        m_grid->SetCellText(1, 0, QStringLiteral("əˈbændən$$v. 放弃；抛弃\r\n【例】They had to abandon the car."));
+        m_grid->SetCellText(1, 0,
+                            QStringLiteral("əˈbændən$$v. 放弃；抛弃\r\n【例】They had to abandon the car."));
         m_grid->SetRowHeight(0, m_grid->MeasureCell(1, 0) + 4);
         const QImage styleZero = render();
 

@@ -80,10 +80,18 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("letters") << "abc" << "  abc " << "abc";
-        QTest::newRow("empty") << "" << "   " << "";
-        QTest::newRow("padded") << " ei " << "   ei  " << "ei";
-        QTest::newRow("ipa") << "ˈæpl" << "  ˈæpl " << "ˈæpl";
+        QTest::newRow("letters") << "abc"
+                                 << "  abc "
+                                 << "abc";
+        QTest::newRow("empty") << ""
+                               << "   "
+                               << "";
+        QTest::newRow("padded") << " ei "
+                                << "   ei  "
+                                << "ei";
+        QTest::newRow("ipa") << "ˈæpl"
+                             << "  ˈæpl "
+                             << "ˈæpl";
     }
     void symbolStorage()
     {
@@ -100,10 +108,14 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("symbol");
-        QTest::newRow("caption and symbol") << "apple" << "abc";
-        QTest::newRow("long symbol") << "go" << "ɡəʊ ɡəʊ ɡəʊ";
-        QTest::newRow("blank caption") << "" << "abc";
-        QTest::newRow("no symbol") << "apple" << "";
+        QTest::newRow("caption and symbol") << "apple"
+                                            << "abc";
+        QTest::newRow("long symbol") << "go"
+                                     << "ɡəʊ ɡəʊ ɡəʊ";
+        QTest::newRow("blank caption") << ""
+                                       << "abc";
+        QTest::newRow("no symbol") << "apple"
+                                   << "";
     }
     void autoSizeWithSymbol()
     {
@@ -114,9 +126,9 @@ private slots:
         const QFontMetrics captionMetrics(m_label->font());
         const QFontMetrics symbolMetrics(m_label->SymbolFont());
         // An empty caption is measured as one blank.
-        const int captionWidth =
-            caption.isEmpty() ? captionMetrics.boundingRect(QRect(0, 0, 100, 100), 0, " ").width()
-                              : captionMetrics.horizontalAdvance(caption);
+        const int captionWidth = caption.isEmpty()
+                                     ? captionMetrics.boundingRect(QRect(0, 0, 100, 100), 0, " ").width()
+                                     : captionMetrics.horizontalAdvance(caption);
         const int symbolWidth = symbolMetrics.horizontalAdvance(m_label->Symbol());
         QCOMPARE(m_label->height(), captionMetrics.height());
         if (symbol.isEmpty()) {
@@ -422,9 +434,9 @@ private slots:
         QVERIFY(button->EdgesSaved());
         const qint32 background = 0x00604020;
         QCOMPARE(button->EdgePixels().Get(0), background);
-        QCOMPARE(button->EdgePixels().Get(199), background);  // only 200 of the 300 pixels
+        QCOMPARE(button->EdgePixels().Get(199), background); // only 200 of the 300 pixels
         QCOMPARE(button->EdgePixels().Get(400 + 23), background);
-        QCOMPARE(button->EdgePixels().Get(400 + 24), 0);       // the button is 24 high
+        QCOMPARE(button->EdgePixels().Get(400 + 24), 0); // the button is 24 high
         QCOMPARE(button->CornerColour(), quint32(background));
     }
 

@@ -45,8 +45,8 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(QString, text);
-        const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath)
-            + QStringLiteral("/qtbase_zh_CN.qm");
+        const QString file =
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm");
         if (!QFileInfo::exists(file))
             QSKIP(qPrintable(file + QStringLiteral(" is not installed (qt6-translations-l10n)")));
         QVERIFY(InstallChineseTranslations());

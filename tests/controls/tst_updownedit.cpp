@@ -67,21 +67,35 @@ void TestUpdownEdit::keyPasses_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("passes");
 
-    QTest::newRow("digit into empty") << "" << "5" << true;
-    QTest::newRow("digit after digits") << "12" << "3" << true;
-    QTest::newRow("zero after zero") << "0" << "0" << true;
-    QTest::newRow("digit after minus") << "-" << "7" << true;
-    QTest::newRow("minus into empty") << "" << "-" << true;
-    QTest::newRow("minus after digit") << "1" << "-" << false;
-    QTest::newRow("second minus") << "-" << "-" << false;
-    QTest::newRow("backspace") << "12" << "\b" << true;
-    QTest::newRow("backspace on empty") << "" << "\b" << true;
-    QTest::newRow("letter") << "1" << "a" << false;
-    QTest::newRow("plus") << "" << "+" << false;
-    QTest::newRow("blank") << "1" << " " << false;
-    QTest::newRow("point") << "1" << "." << false;
+    QTest::newRow("digit into empty") << ""
+                                      << "5" << true;
+    QTest::newRow("digit after digits") << "12"
+                                        << "3" << true;
+    QTest::newRow("zero after zero") << "0"
+                                     << "0" << true;
+    QTest::newRow("digit after minus") << "-"
+                                       << "7" << true;
+    QTest::newRow("minus into empty") << ""
+                                      << "-" << true;
+    QTest::newRow("minus after digit") << "1"
+                                       << "-" << false;
+    QTest::newRow("second minus") << "-"
+                                  << "-" << false;
+    QTest::newRow("backspace") << "12"
+                               << "\b" << true;
+    QTest::newRow("backspace on empty") << ""
+                                        << "\b" << true;
+    QTest::newRow("letter") << "1"
+                            << "a" << false;
+    QTest::newRow("plus") << ""
+                          << "+" << false;
+    QTest::newRow("blank") << "1"
+                           << " " << false;
+    QTest::newRow("point") << "1"
+                           << "." << false;
     QTest::newRow("full-width digit") << "1" << QStringLiteral("１") << false;
-    QTest::newRow("overflow") << "999999999" << "9" << false;
+    QTest::newRow("overflow") << "999999999"
+                              << "9" << false;
 }
 
 void TestUpdownEdit::keyPasses()
@@ -161,13 +175,20 @@ void TestUpdownEdit::typing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("position");
 
-    QTest::newRow("digits") << 0 << "42" << "42" << 42;
-    QTest::newRow("letters dropped") << 0 << "a4b2c" << "42" << 42;
-    QTest::newRow("minus into empty") << -100 << "-" << "-" << 0;
-    QTest::newRow("negative number") << -100 << "-12" << "-12" << -12;
-    QTest::newRow("minus after digit refused") << -100 << "5-" << "5" << 5;
-    QTest::newRow("minus into empty, range 0-100") << 0 << "-" << "-" << 0;
-    QTest::newRow("at most six characters") << -1000000 << "-1234567" << "-12345" << -12345;
+    QTest::newRow("digits") << 0 << "42"
+                            << "42" << 42;
+    QTest::newRow("letters dropped") << 0 << "a4b2c"
+                                     << "42" << 42;
+    QTest::newRow("minus into empty") << -100 << "-"
+                                      << "-" << 0;
+    QTest::newRow("negative number") << -100 << "-12"
+                                     << "-12" << -12;
+    QTest::newRow("minus after digit refused") << -100 << "5-"
+                                               << "5" << 5;
+    QTest::newRow("minus into empty, range 0-100") << 0 << "-"
+                                                   << "-" << 0;
+    QTest::newRow("at most six characters") << -1000000 << "-1234567"
+                                            << "-12345" << -12345;
 }
 
 void TestUpdownEdit::typing()

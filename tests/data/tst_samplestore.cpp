@@ -31,7 +31,8 @@ QString BuilderPath()
     return dir + QStringLiteral("/vocamo-build-store");
 }
 
-struct RunResult {
+struct RunResult
+{
     int exitCode = -1;
     QString errors;
 };
@@ -39,9 +40,10 @@ struct RunResult {
 RunResult RunBuilder(const QString &dataDir, const QString &out, const QStringList &extra = {})
 {
     QProcess process;
-    process.start(BuilderPath(), QStringList{QStringLiteral("--schema"), SourceDir() + QStringLiteral("/data/schema.sql"),
-                                             QStringLiteral("--data"), dataDir, QStringLiteral("--out"), out}
-                                     + extra);
+    process.start(BuilderPath(),
+                  QStringList{QStringLiteral("--schema"), SourceDir() + QStringLiteral("/data/schema.sql"),
+                              QStringLiteral("--data"), dataDir, QStringLiteral("--out"), out}
+                      + extra);
     RunResult result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -106,7 +108,8 @@ bool CopyDir(const QString &from, const QString &to)
 
 } // namespace
 
-class TestSampleStore : public QObject {
+class TestSampleStore : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -143,14 +146,16 @@ private:
 // labels of a default height in the parent's colour, covering the tip row.
 void TestSampleStore::defaultLayoutAsTheProgramStoresIt()
 {
-    const auto rows = Query(m_db.get(), QStringLiteral("select NUMBEREX, SEQUENCE, CHOICE, EXPLAIN from Interface "
-                                                       "where USER_ID = 1  order by SEQUENCE"));
+    const auto rows =
+        Query(m_db.get(), QStringLiteral("select NUMBEREX, SEQUENCE, CHOICE, EXPLAIN from Interface "
+                                         "where USER_ID = 1  order by SEQUENCE"));
     QVERIFY(rows.size() >= 4);
     QCOMPARE(rows[0].value(1).toInt(), 4);
     QCOMPARE(rows[0].value(2).toString(), QStringLiteral("装饰线1高"));
     QCOMPARE(rows[0].value(3).toString(), QStringLiteral("装饰线1"));
     QCOMPARE(rows[0].value(0).toInt(), 2);
-    const auto second = Query(m_db.get(), QStringLiteral("select NUMBEREX from Interface where CHOICE = '装饰线2颜色'"));
+    const auto second =
+        Query(m_db.get(), QStringLiteral("select NUMBEREX from Interface where CHOICE = '装饰线2颜色'"));
     QCOMPARE(second.size(), 1);
     QVERIFY(second[0].value(0).toInt() > 0);
 }
@@ -174,7 +179,8 @@ void TestSampleStore::versionRow()
     QCOMPARE(rows[0].value(0).toInt(), 2);
     QCOMPARE(rows[0].value(1).toInt(), 0);
     QCOMPARE(rows[0].value(2).toString(), QStringLiteral("vocamo"));
-    const auto users = Query(m_db.get(), QStringLiteral("select USER_ID, USER_NAME from USERS order by User_ID"));
+    const auto users =
+        Query(m_db.get(), QStringLiteral("select USER_ID, USER_NAME from USERS order by User_ID"));
     QCOMPARE(users.size(), 1);
     QCOMPARE(users[0].value(0).toInt(), 1);
 }
@@ -182,11 +188,13 @@ void TestSampleStore::versionRow()
 void TestSampleStore::everyTablePresent_data()
 {
     QTest::addColumn<QString>("table");
-    const char *tables[] = {"Feature", "USERS", "USERBOOKS", "TotalWords", "Dictionary", "Example",
-                            "Irregular", "Vocamo", "Relation", "RelationWord", "LinkWords", "Interface",
-                            "Tips", "PressCount", "Question", "Choice", "Material", "QuestionInfo",
-                            "QuestionTypeInfo", "Suite", "SuiteQuestion", "AnswerSuite", "Answer",
-                            "Student", "Composition", "ColorPen"};
+    const char *tables[] = {"Feature",       "USERS",        "USERBOOKS",        "TotalWords",
+                            "Dictionary",    "Example",      "Irregular",        "Vocamo",
+                            "Relation",      "RelationWord", "LinkWords",        "Interface",
+                            "Tips",          "PressCount",   "Question",         "Choice",
+                            "Material",      "QuestionInfo", "QuestionTypeInfo", "Suite",
+                            "SuiteQuestion", "AnswerSuite",  "Answer",           "Student",
+                            "Composition",   "ColorPen"};
     for (const char *table : tables)
         QTest::newRow(table) << QString::fromLatin1(table);
 }
@@ -194,7 +202,9 @@ void TestSampleStore::everyTablePresent_data()
 void TestSampleStore::everyTablePresent()
 {
     QFETCH(QString, table);
-    const auto rows = Query(m_db.get(), QStringLiteral("select name from sqlite_master where type = 'table' and name = '%1'").arg(table));
+    const auto rows = Query(
+        m_db.get(),
+        QStringLiteral("select name from sqlite_master where type = 'table' and name = '%1'").arg(table));
     QCOMPARE(rows.size(), 1);
 }
 
@@ -202,12 +212,14 @@ void TestSampleStore::wordCountMatchesSource()
 {
     const auto sourceRows = SourceRows(QStringLiteral("words.tsv"));
     QVERIFY(sourceRows.size() >= 300);
-    const auto rows = Query(m_db.get(), QStringLiteral("select count(*), min(WORD_ID), max(WORD_ID) from TotalWords"));
+    const auto rows =
+        Query(m_db.get(), QStringLiteral("select count(*), min(WORD_ID), max(WORD_ID) from TotalWords"));
     QCOMPARE(rows[0].value(0).toInt(), sourceRows.size());
     QCOMPARE(rows[0].value(1).toInt(), 1);
     QCOMPARE(rows[0].value(2).toInt(), sourceRows.size());
     // Word ids follow the file order.
-    const auto first = Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_ID = 1"));
+    const auto first =
+        Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_ID = 1"));
     QCOMPARE(first[0].value(0).toString(), sourceRows[0][0]);
 }
 
@@ -215,22 +227,28 @@ void TestSampleStore::booksHoldExistingWords()
 {
     const auto sourceRows = SourceRows(QStringLiteral("books.tsv"));
     QVERIFY(sourceRows.size() >= 4);
-    const auto books = Query(m_db.get(), QStringLiteral(
-        "select * from USERBOOKS where Deletable <> 2 and USER_ID = 1 Order by SEQUENCE"));
+    const auto books = Query(
+        m_db.get(),
+        QStringLiteral("select * from USERBOOKS where Deletable <> 2 and USER_ID = 1 Order by SEQUENCE"));
     QCOMPARE(books.size(), sourceRows.size());
-    const auto current = Query(m_db.get(), QStringLiteral(
-        "select BOOK_NAME from USERBOOKS where Category = 1 order by Active_Sequence desc, SEQUENCE limit 1"));
+    const auto current =
+        Query(m_db.get(), QStringLiteral("select BOOK_NAME from USERBOOKS where Category = 1 order by "
+                                         "Active_Sequence desc, SEQUENCE limit 1"));
     QCOMPARE(current[0].value(0).toString(), sourceRows[0][1]);
     for (const QStringList &book : sourceRows) {
         QCOMPARE(book.size(), 3);
         for (QString item : book[2].split(QLatin1Char(','))) {
             for (const QString &word : item.trimmed().split(QStringLiteral(".."))) {
-                const auto found = Query(m_db.get(), QStringLiteral("select WORD_ID from TotalWords where WORD_NAME = '%1'").arg(word.trimmed()));
+                const auto found =
+                    Query(m_db.get(), QStringLiteral("select WORD_ID from TotalWords where WORD_NAME = '%1'")
+                                          .arg(word.trimmed()));
                 QVERIFY2(found.size() == 1, qPrintable(book[1] + QStringLiteral(": ") + word));
             }
         }
     }
-    const auto hashes = Query(m_db.get(), QStringLiteral("select count(distinct Hashcode), min(length(Hashcode)), max(Category), min(Category) from USERBOOKS"));
+    const auto hashes =
+        Query(m_db.get(), QStringLiteral("select count(distinct Hashcode), min(length(Hashcode)), "
+                                         "max(Category), min(Category) from USERBOOKS"));
     QCOMPARE(hashes[0].value(0).toInt(), books.size());
     QCOMPARE(hashes[0].value(1).toInt(), 32);
     QCOMPARE(hashes[0].value(2).toInt(), 1);
@@ -239,8 +257,9 @@ void TestSampleStore::booksHoldExistingWords()
 
 void TestSampleStore::knownWordFields()
 {
-    const auto rows = Query(m_db.get(), QStringLiteral(
-        "select WORD_SYMBOL, WORD_TRANS, WORD_USAGE, WORD_EXAMPLE, WORD_CLASS, Example_Exist from TotalWords where WORD_NAME = 'apple'"));
+    const auto rows = Query(
+        m_db.get(), QStringLiteral("select WORD_SYMBOL, WORD_TRANS, WORD_USAGE, WORD_EXAMPLE, WORD_CLASS, "
+                                   "Example_Exist from TotalWords where WORD_NAME = 'apple'"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].value(0).toString(), QStringLiteral("ˈæpl"));
     QCOMPARE(rows[0].value(1).toString(), QStringLiteral("n. 苹果；苹果树"));
@@ -249,49 +268,61 @@ void TestSampleStore::knownWordFields()
     QCOMPARE(rows[0].value(4).toString(), QStringLiteral("一天一个苹果，医生远离我。"));
     QCOMPARE(rows[0].value(5).toInt(), 1);
     // A word without rows in Example says so.
-    const auto plain = Query(m_db.get(), QStringLiteral("select Example_Exist from TotalWords where WORD_NAME = 'zoo'"));
+    const auto plain =
+        Query(m_db.get(), QStringLiteral("select Example_Exist from TotalWords where WORD_NAME = 'zoo'"));
     QCOMPARE(plain[0].value(0).toInt(), 0);
 }
 
 void TestSampleStore::meaningKeepsLineBreaks()
 {
-    const auto rows = Query(m_db.get(), QStringLiteral("select Word_Trans from TotalWords where WORD_NAME = 'about'"));
+    const auto rows =
+        Query(m_db.get(), QStringLiteral("select Word_Trans from TotalWords where WORD_NAME = 'about'"));
     QCOMPARE(rows[0].value(0).toString(), QStringLiteral("prep. 关于；大约\r\nadv. 大约；到处"));
 }
 
 void TestSampleStore::exampleDeciphers()
 {
-    const auto rows = Query(m_db.get(), QStringLiteral(
-        "select EngContent, ChnTranslation from Example where WORD_ID = (select WORD_ID from TotalWords where WORD_NAME = 'apple') order by Example_Index ASC"));
+    const auto rows =
+        Query(m_db.get(),
+              QStringLiteral("select EngContent, ChnTranslation from Example where WORD_ID = (select WORD_ID "
+                             "from TotalWords where WORD_NAME = 'apple') order by Example_Index ASC"));
     QCOMPARE(rows.size(), 3);
     QByteArray blob = rows[0].value(0).toByteArray();
-    QVERIFY(!blob.contains("She cut"));   // stored enciphered
+    QVERIFY(!blob.contains("She cut")); // stored enciphered
     QString error;
     QVERIFY2(UnpackAndDecipher(blob, ContentKeys::Bytes(ContentKeys::Example), &error), qPrintable(error));
     QCOMPARE(blob.size() % 16, 0);
     QCOMPARE(TextUpToNul(blob), QStringLiteral("She cut the apple in half."));
     QCOMPARE(rows[0].value(1).toString(), QStringLiteral("她把苹果切成两半。"));
-    const auto count = Query(m_db.get(), QStringLiteral("select Count(*) as ExampleCount from Example where WORD_ID = 1 "));
+    const auto count =
+        Query(m_db.get(), QStringLiteral("select Count(*) as ExampleCount from Example where WORD_ID = 1 "));
     QCOMPARE(count[0].value(0).toInt(), 2);
 }
 
 void TestSampleStore::synonymsAndAntonymsDecipher()
 {
-    const auto rows = Query(m_db.get(), QStringLiteral("select WORD_SYNONYMY, WORD_ANTONYM from TotalWords where WORD_NAME = 'able'"));
-    const auto synonyms = DecipherHexText(rows[0].value(0).toString(), ContentKeys::Text(ContentKeys::Synonym), 0);
-    const auto antonyms = DecipherHexText(rows[0].value(1).toString(), ContentKeys::Text(ContentKeys::Antonym), 0);
+    const auto rows =
+        Query(m_db.get(),
+              QStringLiteral("select WORD_SYNONYMY, WORD_ANTONYM from TotalWords where WORD_NAME = 'able'"));
+    const auto synonyms =
+        DecipherHexText(rows[0].value(0).toString(), ContentKeys::Text(ContentKeys::Synonym), 0);
+    const auto antonyms =
+        DecipherHexText(rows[0].value(1).toString(), ContentKeys::Text(ContentKeys::Antonym), 0);
     QVERIFY(synonyms && antonyms);
     QCOMPARE(*synonyms, QStringLiteral("capable"));
     QCOMPARE(*antonyms, QStringLiteral("unable"));
-    const auto none = Query(m_db.get(), QStringLiteral("select WORD_SYNONYMY, WORD_ANTONYM from TotalWords where WORD_NAME = 'zoo'"));
+    const auto none =
+        Query(m_db.get(),
+              QStringLiteral("select WORD_SYNONYMY, WORD_ANTONYM from TotalWords where WORD_NAME = 'zoo'"));
     QCOMPARE(none[0].value(0).toString(), QString());
     QCOMPARE(none[0].value(1).toString(), QString());
 }
 
 void TestSampleStore::dictionaryNoteIsRtf()
 {
-    const auto rows = Query(m_db.get(), QStringLiteral(
-        "select WORD_NOTE from Dictionary where WORD_ID = (select WORD_ID from TotalWords where WORD_NAME = 'go') "));
+    const auto rows =
+        Query(m_db.get(), QStringLiteral("select WORD_NOTE from Dictionary where WORD_ID = (select WORD_ID "
+                                         "from TotalWords where WORD_NAME = 'go') "));
     QCOMPARE(rows.size(), 1);
     QByteArray note = rows[0].value(0).toByteArray();
     QVERIFY(UnpackAndDecipher(note, ContentKeys::Bytes(ContentKeys::DictionaryNote)));
@@ -328,7 +359,10 @@ void TestSampleStore::irregularLookup()
 {
     QFETCH(QString, form);
     QFETCH(QStringList, bases);
-    const auto rows = Query(m_db.get(), QStringLiteral("select WordName from Irregular where PastStyle = '%1' or FinishStyle = '%1'").arg(form));
+    const auto rows =
+        Query(m_db.get(),
+              QStringLiteral("select WordName from Irregular where PastStyle = '%1' or FinishStyle = '%1'")
+                  .arg(form));
     QStringList found;
     for (const auto &row : rows)
         found << row.value(0).toString();
@@ -355,7 +389,8 @@ void TestSampleStore::statementsRun_data()
         sql(Examples, 1),
         sql(ExampleCount, 1),
         sql(Irregular, "went", "went"),
-        QStringLiteral("insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, Vocamo_Ability, Vocamo_Count, Vocamo_Round, Vocamo_Time) values(0, 1, 30, 10, 2, 1, 45000.5)"),
+        QStringLiteral("insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, Vocamo_Ability, "
+                       "Vocamo_Count, Vocamo_Round, Vocamo_Time) values(0, 1, 30, 10, 2, 1, 45000.5)"),
         sql(DuePage),
         wordList + sql(WordListByNames, " WORD_NAME = 'aaa'  or WORD_NAME = 'apple'"),
         wordList + sql(WordListBySearch, "WORD_NAME like 'ab%'"),
@@ -387,15 +422,22 @@ void TestSampleStore::statementsRun()
 
 void TestSampleStore::textComparesIgnoreCase()
 {
-    const auto exact = Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_NAME = 'APPLE'"));
+    const auto exact =
+        Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_NAME = 'APPLE'"));
     QCOMPARE(exact.size(), 1);
     QCOMPARE(exact[0].value(0).toString(), QStringLiteral("apple"));
-    const auto listed = Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_NAME in ('Go', 'TAKE') order by WORD_NAME"));
+    const auto listed =
+        Query(m_db.get(),
+              QStringLiteral(
+                  "select WORD_NAME from TotalWords where WORD_NAME in ('Go', 'TAKE') order by WORD_NAME"));
     QCOMPARE(listed.size(), 2);
-    const auto hyphen = Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_NAME = 't-SHIRT'"));
+    const auto hyphen =
+        Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_NAME = 't-SHIRT'"));
     QCOMPARE(hyphen.size(), 1);
     // Sorting ignores case too: "English" sorts between "end" and "enjoy".
-    const auto sorted = Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_NAME in ('enjoy', 'English', 'end') order by WORD_NAME"));
+    const auto sorted =
+        Query(m_db.get(), QStringLiteral("select WORD_NAME from TotalWords where WORD_NAME in ('enjoy', "
+                                         "'English', 'end') order by WORD_NAME"));
     QCOMPARE(sorted.size(), 3);
     QCOMPARE(sorted[1].value(0).toString(), QStringLiteral("English"));
 }
@@ -405,14 +447,21 @@ void TestSampleStore::tipsOfTheListLayers()
     for (int layer : {1, 2}) {
         const auto visible = Query(m_db.get(), QString::asprintf(Statements::VisibleTips, layer, 1));
         QVERIFY(visible.size() >= 5);
-        QCOMPARE(visible[0].value(0).toInt(), 13);   // Enter first
-        QCOMPARE(visible[1].value(0).toInt(), 8);    // then Backspace
+        QCOMPARE(visible[0].value(0).toInt(), 13); // Enter first
+        QCOMPARE(visible[1].value(0).toInt(), 8);  // then Backspace
         QCOMPARE(visible[0].value(3).toString().size(), 32);
-        const auto hidden = Query(m_db.get(), QStringLiteral(
-            "select Tips.LayerKey from Tips, PressCount where Tips.LayerID = PressCount.LayerID  and Tips.LayerKey = PressCount.LayerKey and Tips.LayerID = %1 and UserID = 1  and Visible = 0 order by ClickCount DESC, Sequence ASC ").arg(layer));
+        const auto hidden = Query(
+            m_db.get(),
+            QStringLiteral("select Tips.LayerKey from Tips, PressCount where Tips.LayerID = "
+                           "PressCount.LayerID  and Tips.LayerKey = PressCount.LayerKey and Tips.LayerID = "
+                           "%1 and UserID = 1  and Visible = 0 order by ClickCount DESC, Sequence ASC ")
+                .arg(layer));
         QVERIFY(!hidden.isEmpty());
         // Esc and Ctrl+F are added by the program itself around the stored tips.
-        const auto builtIn = Query(m_db.get(), QStringLiteral("select count(*) from Tips where LayerID = %1 and LayerKey in (27, 670)").arg(layer));
+        const auto builtIn =
+            Query(m_db.get(),
+                  QStringLiteral("select count(*) from Tips where LayerID = %1 and LayerKey in (27, 670)")
+                      .arg(layer));
         QCOMPARE(builtIn[0].value(0).toInt(), 0);
     }
 }
@@ -439,7 +488,11 @@ void TestSampleStore::failedBuildKeepsPreviousStore()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("Vocamo.mdb"));
     QVERIFY(QFile::copy(m_store, out));
-    const QByteArray before = [&] { QFile f(out); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     // A schema that fails halfway: the store is written in full or not at all.
     const QString schema = dir.filePath(QStringLiteral("bad.sql"));
     QFile file(schema);
@@ -478,15 +531,19 @@ void TestSampleStore::syntheticWords()
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("Bench.mdb"));
-    const RunResult result = RunBuilder(SourceDir() + QStringLiteral("/data"), out, {QStringLiteral("--words"), QStringLiteral("3000")});
+    const RunResult result = RunBuilder(SourceDir() + QStringLiteral("/data"), out,
+                                        {QStringLiteral("--words"), QStringLiteral("3000")});
     QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
     const std::unique_ptr<SqliteDatabase> db = Open(out);
-    const auto count = Query(db.get(), QStringLiteral("select count(*), count(distinct WORD_NAME) from TotalWords"));
+    const auto count =
+        Query(db.get(), QStringLiteral("select count(*), count(distinct WORD_NAME) from TotalWords"));
     QCOMPARE(count[0].value(0).toInt(), 3000);
     QCOMPARE(count[0].value(1).toInt(), 3000);
-    const auto real = Query(db.get(), QStringLiteral("select WORD_ID from TotalWords where WORD_NAME = 'apple'"));
+    const auto real =
+        Query(db.get(), QStringLiteral("select WORD_ID from TotalWords where WORD_NAME = 'apple'"));
     QCOMPARE(real.size(), 1);
-    const auto synthetic = Query(db.get(), QStringLiteral("select count(*) from TotalWords where WORD_NAME like 'ab_____'"));
+    const auto synthetic =
+        Query(db.get(), QStringLiteral("select count(*) from TotalWords where WORD_NAME like 'ab_____'"));
     QVERIFY(synthetic[0].value(0).toInt() >= 3000 - SourceRows(QStringLiteral("words.tsv")).size());
 }
 

@@ -31,10 +31,7 @@ private slots:
     void escapeCancels();
 
 private:
-    TUpdownEdit *field() const
-    {
-        return m_dialog->findChild<TUpdownEdit *>(QStringLiteral("udPageIndex"));
-    }
+    TUpdownEdit *field() const { return m_dialog->findChild<TUpdownEdit *>(QStringLiteral("udPageIndex")); }
     void openDialog();
 
     std::unique_ptr<TfrmLocatePage> m_dialog;

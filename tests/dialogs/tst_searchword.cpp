@@ -31,10 +31,7 @@ private slots:
     void escapeCancels();
 
 private:
-    QLineEdit *query() const
-    {
-        return m_dialog->findChild<QLineEdit *>(QStringLiteral("txtSearchWord"));
-    }
+    QLineEdit *query() const { return m_dialog->findChild<QLineEdit *>(QStringLiteral("txtSearchWord")); }
     QPushButton *ok() const { return m_dialog->findChild<QPushButton *>(QStringLiteral("btnSave")); }
     void openDialog();
 

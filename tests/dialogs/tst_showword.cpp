@@ -500,8 +500,7 @@ void TestShowWord::pressOnArrowOpensDropDown()
     // The press that opened the list does not drag the card.
     SendMouse(m_card.get(), QEvent::MouseMove, arrow + QPoint(30, 30), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(m_card->pos(), cardPos);
-    SendMouse(m_card.get(), QEvent::MouseButtonRelease, arrow + QPoint(30, 30), Qt::LeftButton,
-              Qt::NoButton);
+    SendMouse(m_card.get(), QEvent::MouseButtonRelease, arrow + QPoint(30, 30), Qt::LeftButton, Qt::NoButton);
 
     // With a single word there is no arrow: the same press does not open the list.
     std::vector<std::unique_ptr<TWord>> one;
@@ -547,8 +546,7 @@ void TestShowWord::pointerInsideResetsCount()
 {
     m_card->CloseDelay = 1;
     showCard();
-    const QPoint outsidePoints[] = {QPoint(-1, 20), QPoint(20, -1),
-                                    QPoint(m_card->width() + 1, 20),
+    const QPoint outsidePoints[] = {QPoint(-1, 20), QPoint(20, -1), QPoint(m_card->width() + 1, 20),
                                     QPoint(20, m_card->height() + 1)};
     for (const QPoint &point : outsidePoints) {
         pointerAt(point);
@@ -617,16 +615,16 @@ void TestShowWord::dragMovesCard()
     const QPoint grip = m_card->lblTrans->geometry().center();
     SendMouse(m_card.get(), QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
     const QPoint globalGrip = m_card->mapToGlobal(grip);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grip), QPointF(globalGrip + QPoint(30, 40)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip), QPointF(globalGrip + QPoint(30, 40)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_card.get(), &move);
     QCOMPARE(m_card->pos(), start + QPoint(30, 40));
     SendMouse(m_card.get(), QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton);
 
     // After the release, moving the pointer leaves the card where it is.
     const QPoint dropped = m_card->pos();
-    QMouseEvent hover(QEvent::MouseMove, QPointF(grip), QPointF(globalGrip + QPoint(90, 90)),
-                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(grip), QPointF(globalGrip + QPoint(90, 90)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m_card.get(), &hover);
     QCOMPARE(m_card->pos(), dropped);
 
@@ -670,10 +668,11 @@ void TestShowWord::paintsFrameAndColour()
 void TestShowWord::screenshot()
 {
     std::vector<std::unique_ptr<TWord>> words;
-    words.push_back(MakeWord(QStringLiteral("present"), QStringLiteral("ˈpreznt"),
-                             QStringLiteral("adj. 现在的；出席的\nn. 礼物；现在\nv. 呈现；赠送；提出；介绍")));
-    words.push_back(MakeWord(QStringLiteral("presence"), QStringLiteral("ˈprezns"),
-                             QStringLiteral("n. 出席；存在")));
+    words.push_back(
+        MakeWord(QStringLiteral("present"), QStringLiteral("ˈpreznt"),
+                 QStringLiteral("adj. 现在的；出席的\nn. 礼物；现在\nv. 呈现；赠送；提出；介绍")));
+    words.push_back(
+        MakeWord(QStringLiteral("presence"), QStringLiteral("ˈprezns"), QStringLiteral("n. 出席；存在")));
     m_card->SetWords(MakeList(std::move(words)));
     m_card->WordIndex = 0;
     m_card->DisplayWord(m_card->SelectedWord());

@@ -15,11 +15,7 @@ namespace {
 class TScriptedMedia : public TAVIMedia
 {
 public:
-    TScriptedMedia()
-        : TAVIMedia(nullptr, QString())
-    {
-        MarkOpened(true);
-    }
+    TScriptedMedia() : TAVIMedia(nullptr, QString()) { MarkOpened(true); }
 
     int Duration() const override { return duration; }
     int Position() const override { return position; }
@@ -240,8 +236,7 @@ void TestMedia::playbackStateCode_data()
     QTest::newRow("playing") << int(QMediaPlayer::PlayingState) << false << 0;
     QTest::newRow("paused") << int(QMediaPlayer::PausedState) << false << 1;
     QTest::newRow("stopped") << int(QMediaPlayer::StoppedState) << false << 2;
-    QTest::newRow("stopped at the end: playing there") << int(QMediaPlayer::StoppedState)
-                                                       << true << 0;
+    QTest::newRow("stopped at the end: playing there") << int(QMediaPlayer::StoppedState) << true << 0;
 }
 
 void TestMedia::playbackStateCode()

@@ -33,19 +33,17 @@ public:
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server idles out 10 s after its last client, so it goes soon after the test
         // even when the test is killed (Qt's audio layer stays connected while it runs).
-        m_server.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                 QStringLiteral("--exit-idle-time=10"),
-                                 QStringLiteral("--use-pid-file=no"),
-                                 QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-                                 QStringLiteral("module-null-sink sink_name=vocamo_null"),
-                                 QStringLiteral("-L"),
-                                 QStringLiteral("module-native-protocol-unix auth-anonymous=1 "
-                                                "socket=")
-                                     + socket});
+        m_server.start(program,
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                        QStringLiteral("--exit-idle-time=10"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+                        QStringLiteral("module-null-sink sink_name=vocamo_null"), QStringLiteral("-L"),
+                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 "
+                                       "socket=")
+                            + socket});
         if (!m_server.waitForStarted()
-            || !QTest::qWaitFor([&] { return QFileInfo::exists(socket)
-                                         || m_server.state() == QProcess::NotRunning; },
-                                10000)
+            || !QTest::qWaitFor(
+                [&] { return QFileInfo::exists(socket) || m_server.state() == QProcess::NotRunning; }, 10000)
             || !QFileInfo::exists(socket))
             return;
         // Read by Qt's audio layer when it first connects (no multimedia object exists yet).
@@ -69,7 +67,7 @@ private:
 // What the player did, seen tick by tick.
 struct TPlaybackLog
 {
-    int Restarts = 0;     // the position went back
+    int Restarts = 0; // the position went back
     int LowestAfterRestart = -1;
     int Highest = 0;
     int LastPosition = 0;
@@ -100,8 +98,8 @@ private:
 void TestMediaPlayback::initTestCase()
 {
     m_sink = std::make_unique<TNullSink>();
-    const QByteArray wave = TSoundStore::Synthesise(
-        QStringLiteral("one two three four five six seven eight nine ten"));
+    const QByteArray wave =
+        TSoundStore::Synthesise(QStringLiteral("one two three four five six seven eight nine ten"));
     if (wave.isEmpty())
         QSKIP("espeak-ng cannot speak here: no sample to play");
     m_wave = m_dir.filePath(QStringLiteral("sample.wav"));
@@ -121,9 +119,7 @@ void TestMediaPlayback::Start(TAVIMedia &media, TPlaybackLog &log)
         const int pos = sender->Position();
         if (pos + 300 < log.LastPosition) {
             ++log.Restarts;
-            log.LowestAfterRestart = log.LowestAfterRestart < 0
-                ? pos
-                : std::min(log.LowestAfterRestart, pos);
+            log.LowestAfterRestart = log.LowestAfterRestart < 0 ? pos : std::min(log.LowestAfterRestart, pos);
         }
         log.Highest = std::max(log.Highest, pos);
         log.LastPosition = pos;
@@ -173,12 +169,12 @@ void TestMediaPlayback::repeatsOnTheRealPlayer()
     QCOMPARE(log.Errors, 0);
     QVERIFY(!log.Stopped);
     // Every restart goes back to the start of the repeat, never before it.
-    QVERIFY2(log.LowestAfterRestart >= from && log.LowestAfterRestart < from + 500,
-             qPrintable(QStringLiteral("restarted at %1, repeat from %2")
-                            .arg(log.LowestAfterRestart).arg(from)));
+    QVERIFY2(
+        log.LowestAfterRestart >= from && log.LowestAfterRestart < from + 500,
+        qPrintable(QStringLiteral("restarted at %1, repeat from %2").arg(log.LowestAfterRestart).arg(from)));
     // The repeat never runs on beyond its end (one tick and one position step late at most).
-    QVERIFY2(log.Highest <= to + 500, qPrintable(QStringLiteral("reached %1 of %2")
-                                               .arg(log.Highest).arg(to)));
+    QVERIFY2(log.Highest <= to + 500,
+             qPrintable(QStringLiteral("reached %1 of %2").arg(log.Highest).arg(to)));
     if (repeat == QLatin1String("ab"))
         QVERIFY(media.Player()->mediaStatus() != QMediaPlayer::EndOfMedia);
     media.Close();

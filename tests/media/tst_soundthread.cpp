@@ -20,10 +20,7 @@ namespace {
 class TRecordingMedia : public TAVIMedia
 {
 public:
-    TRecordingMedia()
-        : TAVIMedia(nullptr, QString())
-    {
-    }
+    TRecordingMedia() : TAVIMedia(nullptr, QString()) {}
     ~TRecordingMedia() override { JoinSoundThreads(); }
 
     void OpenAndPlay(const QString &fileName) override
@@ -64,10 +61,9 @@ public:
                   else
                       response.set_content("RIFF....WAVE", "audio/wav");
               });
-        Route("/KX5/English/Sound/M/moved.wav",
-              [](const httplib::Request &, httplib::Response &response) {
-                  response.set_redirect("/elsewhere/moved.wav");
-              });
+        Route("/KX5/English/Sound/M/moved.wav", [](const httplib::Request &, httplib::Response &response) {
+            response.set_redirect("/elsewhere/moved.wav");
+        });
         Route(R"(/KX5/English/Sound/R/r(30[127])\.wav)",
               [](const httplib::Request &request, httplib::Response &response) {
                   response.set_redirect("/sounds/go.wav", std::stoi(request.matches[1]));
@@ -75,14 +71,12 @@ public:
         Route("/KX5/English/Sound/B/bare302.wav",
               [](const httplib::Request &, httplib::Response &response) { response.status = 302; });
         // A store that ignores the range and would send without end.
-        Route("/KX5/English/Sound/E/endless.wav",
-              [](const httplib::Request &, httplib::Response &response) {
-                  response.set_chunked_content_provider(
-                      "audio/wav", [](size_t, httplib::DataSink &sink) {
-                          static const std::string block(64 * 1024, 'x');
-                          return sink.write(block.data(), block.size());
-                      });
-              });
+        Route("/KX5/English/Sound/E/endless.wav", [](const httplib::Request &, httplib::Response &response) {
+            response.set_chunked_content_provider("audio/wav", [](size_t, httplib::DataSink &sink) {
+                static const std::string block(64 * 1024, 'x');
+                return sink.write(block.data(), block.size());
+            });
+        });
         Route("/KX5/English/Sound/E/error.wav",
               [](const httplib::Request &, httplib::Response &response) { response.status = 500; });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -198,16 +192,26 @@ void TestSoundThread::playsWhatTheStoreHas_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("plays");
-    QTest::newRow("200") << "go" << "200" << true;
-    QTest::newRow("405 on HEAD") << "nohead" << "200" << true;
-    QTest::newRow("301 to a 200") << "r301" << "200" << true;
-    QTest::newRow("302 to a 200") << "r302" << "200" << true;
-    QTest::newRow("307 to a 200") << "r307" << "200" << true;
-    QTest::newRow("302 naming no target") << "bare302" << "302" << true;
-    QTest::newRow("200 ignoring the range") << "endless" << "200" << true;
-    QTest::newRow("404") << "gone" << "404" << false;
-    QTest::newRow("redirect to a 404") << "moved" << "404" << false;
-    QTest::newRow("500") << "error" << "500" << false;
+    QTest::newRow("200") << "go"
+                         << "200" << true;
+    QTest::newRow("405 on HEAD") << "nohead"
+                                 << "200" << true;
+    QTest::newRow("301 to a 200") << "r301"
+                                  << "200" << true;
+    QTest::newRow("302 to a 200") << "r302"
+                                  << "200" << true;
+    QTest::newRow("307 to a 200") << "r307"
+                                  << "200" << true;
+    QTest::newRow("302 naming no target") << "bare302"
+                                          << "302" << true;
+    QTest::newRow("200 ignoring the range") << "endless"
+                                            << "200" << true;
+    QTest::newRow("404") << "gone"
+                         << "404" << false;
+    QTest::newRow("redirect to a 404") << "moved"
+                                       << "404" << false;
+    QTest::newRow("500") << "error"
+                         << "500" << false;
 }
 
 void TestSoundThread::playsWhatTheStoreHas()
@@ -240,8 +244,8 @@ void TestSoundThread::probeIsFresh()
 
 void TestSoundThread::unreachablePlaysNothing()
 {
-    const QString url = SoundUrl(QStringLiteral("go"),
-                                 QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()));
+    const QString url =
+        SoundUrl(QStringLiteral("go"), QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()));
     QCOMPARE(ProbeSound(url).Status, QString());
     TRecordingMedia media;
     std::mutex lock;

@@ -26,16 +26,15 @@ void TestSoundUrl::rule_data()
     QTest::newRow("marker kept") << "kkkkabc" << base << path + "K/kkkkabc.wav";
     QTest::newRow("marker inside") << "abckkkk" << base << path + "A/abckkkk.wav";
     QTest::newRow("base with slash") << "go" << base + "/" << path + "G/go.wav";
-    QTest::newRow("base with prefix") << "go" << base + "/sounds"
-                                      << base + "/sounds/KX5/English/Sound/G/go.wav";
+    QTest::newRow("base with prefix")
+        << "go" << base + "/sounds" << base + "/sounds/KX5/English/Sound/G/go.wav";
     QTest::newRow("phrase") << "look up" << base << path + "L/look%20up.wav";
     QTest::newRow("apostrophe") << "O'Neil" << base << path + "O/o%27neil.wav";
     QTest::newRow("hyphen") << "well-known" << base << path + "W/well-known.wav";
     QTest::newRow("slash encoded") << "a/../b" << base << path + "A/a%2F..%2Fb.wav";
     QTest::newRow("question mark") << "why?" << base << path + "W/why%3F.wav";
     // Only ASCII letters are upper-cased for the folder.
-    QTest::newRow("non-ascii first") << QStringLiteral("éclair") << base
-                                     << path + "%C3%A9/%C3%A9clair.wav";
+    QTest::newRow("non-ascii first") << QStringLiteral("éclair") << base << path + "%C3%A9/%C3%A9clair.wav";
     QTest::newRow("digit first") << "3d" << base << path + "3/3d.wav";
 }
 

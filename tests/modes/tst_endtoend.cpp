@@ -58,7 +58,8 @@ private slots:
         TServerOptions options;
         options.dataDir = fx.dir() + QStringLiteral("/own-server");
         options.openRegistration = true;
-        options.contentPath = qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/VocamoServer.content");
+        options.contentPath =
+            qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/VocamoServer.content");
         TServerSettings settings;
         if (serverDown) {
             own = std::make_unique<TReferenceServer>(options);

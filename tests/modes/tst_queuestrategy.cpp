@@ -11,8 +11,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QTimer>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -62,7 +62,9 @@ private slots:
         QVERIFY(fx->ready());
         fx->makeWorld();
         navigation.clear();
-        fx->world->Callbacks.EnablePaging = [this](bool back, bool forward) { navigation.push_back({back, forward}); };
+        fx->world->Callbacks.EnablePaging = [this](bool back, bool forward) {
+            navigation.push_back({back, forward});
+        };
     }
     void cleanup() { fx.reset(); }
 
@@ -78,20 +80,34 @@ private slots:
         QTest::addColumn<bool>("canGoBack");
         QTest::addColumn<bool>("canGoForward");
 
-        QTest::newRow("no pages, Home and End harmless") << QList<int>{} << 0 << 0 << "HE<>" << 0 << 0 << "" << false << false;
-        QTest::newRow("one sub-page shows the page only") << QList<int>{1, 1, 1} << 1 << 0 << "" << 1 << 0 << "2" << true << true;
-        QTest::newRow("second of three sub-pages") << QList<int>{3} << 0 << 1 << "" << 0 << 1 << "(2/3)1" << true << true;
-        QTest::newRow("Right walks the sub-pages") << QList<int>{3, 2} << 0 << 0 << ">>" << 0 << 2 << "(3/3)1" << true << true;
-        QTest::newRow("Right crosses to the next page") << QList<int>{2, 2} << 0 << 1 << ">" << 1 << 0 << "(1/2)2" << true << true;
-        QTest::newRow("Right at the very end stays") << QList<int>{1, 2} << 1 << 1 << ">" << 1 << 1 << "(2/2)2" << true << false;
-        QTest::newRow("Left crosses to the last sub-page before") << QList<int>{3, 2} << 1 << 0 << "<" << 0 << 2 << "(3/3)1" << true << true;
-        QTest::newRow("Left at the very start stays") << QList<int>{2} << 0 << 0 << "<" << 0 << 0 << "(1/2)1" << false << true;
-        QTest::newRow("End on an unsplit page goes to its last sub-page") << QList<int>{1, 4} << 0 << 0 << "E" << 1 << 3 << "(4/4)2" << true << false;
-        QTest::newRow("Home from the end") << QList<int>{2, 3} << 1 << 2 << "H" << 0 << 0 << "(1/2)1" << false << true;
-        QTest::newRow("End on a split page finds its last sub-page") << QList<int>{1, 3} << 1 << 1 << "HE" << 1 << 2 << "(3/3)2" << true << false;
-        QTest::newRow("requests beyond the ends are clamped") << QList<int>{2, 3} << 9 << 9 << "" << 1 << 2 << "(3/3)2" << true << false;
-        QTest::newRow("aliases page like the keys") << QList<int>{2, 3} << 0 << 0 << "errl" << 1 << 1 << "(2/3)2" << true << true;
-        QTest::newRow("alias Home") << QList<int>{2, 3} << 1 << 1 << "h" << 0 << 0 << "(1/2)1" << false << true;
+        QTest::newRow("no pages, Home and End harmless")
+            << QList<int>{} << 0 << 0 << "HE<>" << 0 << 0 << "" << false << false;
+        QTest::newRow("one sub-page shows the page only")
+            << QList<int>{1, 1, 1} << 1 << 0 << "" << 1 << 0 << "2" << true << true;
+        QTest::newRow("second of three sub-pages")
+            << QList<int>{3} << 0 << 1 << "" << 0 << 1 << "(2/3)1" << true << true;
+        QTest::newRow("Right walks the sub-pages")
+            << QList<int>{3, 2} << 0 << 0 << ">>" << 0 << 2 << "(3/3)1" << true << true;
+        QTest::newRow("Right crosses to the next page")
+            << QList<int>{2, 2} << 0 << 1 << ">" << 1 << 0 << "(1/2)2" << true << true;
+        QTest::newRow("Right at the very end stays")
+            << QList<int>{1, 2} << 1 << 1 << ">" << 1 << 1 << "(2/2)2" << true << false;
+        QTest::newRow("Left crosses to the last sub-page before")
+            << QList<int>{3, 2} << 1 << 0 << "<" << 0 << 2 << "(3/3)1" << true << true;
+        QTest::newRow("Left at the very start stays")
+            << QList<int>{2} << 0 << 0 << "<" << 0 << 0 << "(1/2)1" << false << true;
+        QTest::newRow("End on an unsplit page goes to its last sub-page")
+            << QList<int>{1, 4} << 0 << 0 << "E" << 1 << 3 << "(4/4)2" << true << false;
+        QTest::newRow("Home from the end")
+            << QList<int>{2, 3} << 1 << 2 << "H" << 0 << 0 << "(1/2)1" << false << true;
+        QTest::newRow("End on a split page finds its last sub-page")
+            << QList<int>{1, 3} << 1 << 1 << "HE" << 1 << 2 << "(3/3)2" << true << false;
+        QTest::newRow("requests beyond the ends are clamped")
+            << QList<int>{2, 3} << 9 << 9 << "" << 1 << 2 << "(3/3)2" << true << false;
+        QTest::newRow("aliases page like the keys")
+            << QList<int>{2, 3} << 0 << 0 << "errl" << 1 << 1 << "(2/3)2" << true << true;
+        QTest::newRow("alias Home") << QList<int>{2, 3} << 1 << 1 << "h" << 0 << 0 << "(1/2)1" << false
+                                    << true;
     }
     // The page dialog offers 1..PageCount at the current page; a chosen page is opened.
     void locatePageGoesToTheChosenPage()
@@ -238,12 +254,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("prefix"); // the point lies just after this text
         QTest::addColumn<QString>("expected");
-        QTest::newRow("inside a word") << "hello world" << "hello wor" << "world";
-        QTest::newRow("first letter") << "hello world" << "" << "hello";
-        QTest::newRow("over the blank") << "hello   world" << "hello " << "";
-        QTest::newRow("over Chinese") << "苹果 apple" << "苹" << "";
-        QTest::newRow("markers removed") << "ab$$cd ef" << "a" << "abcd";
-        QTest::newRow("punctuation ends the word") << "(don't)" << "(d" << "don";
+        QTest::newRow("inside a word") << "hello world"
+                                       << "hello wor"
+                                       << "world";
+        QTest::newRow("first letter") << "hello world"
+                                      << ""
+                                      << "hello";
+        QTest::newRow("over the blank") << "hello   world"
+                                        << "hello "
+                                        << "";
+        QTest::newRow("over Chinese") << "苹果 apple"
+                                      << "苹"
+                                      << "";
+        QTest::newRow("markers removed") << "ab$$cd ef"
+                                         << "a"
+                                         << "abcd";
+        QTest::newRow("punctuation ends the word") << "(don't)"
+                                                   << "(d"
+                                                   << "don";
     }
     void wordAtPoint()
     {
@@ -256,7 +284,8 @@ private slots:
         const QFontMetrics metrics(font);
         QString shown = text;
         shown.remove(QStringLiteral("$$"));
-        const int x = metrics.horizontalAdvance(prefix) + metrics.horizontalAdvance(shown.at(prefix.size())) / 2;
+        const int x =
+            metrics.horizontalAdvance(prefix) + metrics.horizontalAdvance(shown.at(prefix.size())) / 2;
         const QPoint point(x, 4 + metrics.height() / 2);
         QCOMPARE(layer->WordAtPoint(400, 60, &font, text, point, 0), expected);
     }
@@ -267,9 +296,12 @@ private slots:
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(16);
         const QFontMetrics metrics(font);
-        const QPoint point(100 + metrics.horizontalAdvance(QStringLiteral("h")) / 2, 4 + metrics.height() / 2);
-        QCOMPARE(layer->WordAtPoint(500, 60, &font, QStringLiteral("hello"), point, 100), QStringLiteral("hello"));
-        QCOMPARE(layer->WordAtPoint(500, 60, &font, QStringLiteral("hello"), QPoint(50, point.y()), 100), QString());
+        const QPoint point(100 + metrics.horizontalAdvance(QStringLiteral("h")) / 2,
+                           4 + metrics.height() / 2);
+        QCOMPARE(layer->WordAtPoint(500, 60, &font, QStringLiteral("hello"), point, 100),
+                 QStringLiteral("hello"));
+        QCOMPARE(layer->WordAtPoint(500, 60, &font, QStringLiteral("hello"), QPoint(50, point.y()), 100),
+                 QString());
     }
 
     void choosingAPenMakesItRankOne()

@@ -39,8 +39,7 @@ class TDetachLog : public TTestLayer
 public:
     TDetachLog(TQueueWorld &world, QString name, QStringList &log)
         : TTestLayer(world, TLayerKind::Other, {1}), m_name(std::move(name)), m_log(log)
-    {
-    }
+    {}
     ~TDetachLog() override { m_log << m_name + QStringLiteral(" freed"); }
     void Detach() override
     {
@@ -99,7 +98,8 @@ private slots:
         QVERIFY(fx->ready());
         made.clear();
         TQueueWorld &world = fx->makeWorld();
-        world.LayerFactory = [this](TQueueWorld &w, TLayerRequest request) -> std::unique_ptr<TQueueStrategy> {
+        world.LayerFactory = [this](TQueueWorld &w,
+                                    TLayerRequest request) -> std::unique_ptr<TQueueStrategy> {
             made.push_back(request.Kind);
             auto layer = std::make_unique<TTestLayer>(w, request.Kind, std::vector<int>{1});
             layer->Word = std::move(request.Word);
@@ -356,7 +356,8 @@ private slots:
         fx->centre->Config.ShowTipPanel = true;
         TTestLayer *layer = pushLayer(TLayerKind::WordList);
         for (int i = 0; i < 12; ++i)
-            layer->Entries.push_back({65 + i, QStringLiteral("功能按钮%1(CTRL+%2)").arg(i).arg(QChar(u'A' + i)),
+            layer->Entries.push_back({65 + i,
+                                      QStringLiteral("功能按钮%1(CTRL+%2)").arg(i).arg(QChar(u'A' + i)),
                                       QStringLiteral("提示%1").arg(i), QString()});
         layer->Arrange();
         layer->Show();
@@ -400,10 +401,12 @@ private slots:
     {
         fx->centre->Config.ShowTipPanel = true;
         TTestLayer *layer = pushLayer(TLayerKind::WordList);
-        layer->Word->ExampleExist = 0;     // A disabled
-        layer->Word->RelationCount = 0;    // R disabled
-        layer->Entries = {{65, QStringLiteral("例句(A)"), {}, {}}, {82, QStringLiteral("关联(R)"), {}, {}},
-                          {87, QStringLiteral("发音(W)"), {}, {}}, {665, QStringLiteral("无(CTRL+A)"), {}, {}}};
+        layer->Word->ExampleExist = 0;  // A disabled
+        layer->Word->RelationCount = 0; // R disabled
+        layer->Entries = {{65, QStringLiteral("例句(A)"), {}, {}},
+                          {82, QStringLiteral("关联(R)"), {}, {}},
+                          {87, QStringLiteral("发音(W)"), {}, {}},
+                          {665, QStringLiteral("无(CTRL+A)"), {}, {}}};
         layer->Arrange();
         layer->Show();
         TToolPanel &tools = fx->world->Tools();
@@ -506,7 +509,8 @@ private slots:
     void openBookReplacesEveryLayer()
     {
         std::vector<int> tracks;
-        fx->world->BookModeFactory = [&tracks](TQueueWorld &w, int track, TUserBook *book) -> std::unique_ptr<TQueueStrategy> {
+        fx->world->BookModeFactory = [&tracks](TQueueWorld &w, int track,
+                                               TUserBook *book) -> std::unique_ptr<TQueueStrategy> {
             tracks.push_back(track);
             auto layer = std::make_unique<TTestLayer>(w, TLayerKind::WordList, std::vector<int>{1});
             layer->Book = book;
@@ -598,8 +602,8 @@ private slots:
         const QRegion shape = TQueueWorld::WindowShape(400, 300);
         QVERIFY(shape.contains(QPoint(200, 150)));
         QVERIFY(shape.contains(QPoint(1, 1)));
-        QVERIFY(!shape.contains(QPoint(398, 1)));   // slanted top-right corner
-        QVERIFY(!shape.contains(QPoint(2, 298)));   // slanted bottom-left corner
+        QVERIFY(!shape.contains(QPoint(398, 1))); // slanted top-right corner
+        QVERIFY(!shape.contains(QPoint(2, 298))); // slanted bottom-left corner
         QVERIFY(shape.contains(QPoint(380, 298)));
     }
 

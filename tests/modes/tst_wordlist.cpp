@@ -18,9 +18,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QPixmap>
 
 namespace {
 
@@ -309,7 +309,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("title and text") << QStringLiteral("苹果树 apple tree") << QStringLiteral("添加成功！");
+        QTest::newRow("title and text")
+            << QStringLiteral("苹果树 apple tree") << QStringLiteral("添加成功！");
         QTest::newRow("blank text") << QStringLiteral("  ") << QString();
     }
 

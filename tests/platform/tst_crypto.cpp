@@ -15,17 +15,16 @@ private slots:
         QTest::newRow("empty") << QByteArray("") << QByteArray("8350e5a3e24c153df2275c9f80692773");
         QTest::newRow("a") << QByteArray("a") << QByteArray("32ec01ec4a6dac72c0ab96fb34c0b5d1");
         QTest::newRow("abc") << QByteArray("abc") << QByteArray("da853b0d3f88d99b30283a69e6ded6bb");
-        QTest::newRow("message digest") << QByteArray("message digest")
-                                        << QByteArray("ab4f496bfb2a530b219ff33031fe06b0");
+        QTest::newRow("message digest")
+            << QByteArray("message digest") << QByteArray("ab4f496bfb2a530b219ff33031fe06b0");
         QTest::newRow("a-z") << QByteArray("abcdefghijklmnopqrstuvwxyz")
                              << QByteArray("4e8ddff3650292ab5a4108c3aa47940b");
-        QTest::newRow("A-Za-z0-9")
-            << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
-            << QByteArray("da33def2a42df13975352846c30338cd");
-        QTest::newRow("digits x8")
-            << QByteArray("1234567890123456789012345678901234567890"
-                          "1234567890123456789012345678901234567890")
-            << QByteArray("d5976f79d83d3a0dc9806c3c66f3efd8");
+        QTest::newRow("A-Za-z0-9") << QByteArray(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
+                                   << QByteArray("da33def2a42df13975352846c30338cd");
+        QTest::newRow("digits x8") << QByteArray("1234567890123456789012345678901234567890"
+                                                 "1234567890123456789012345678901234567890")
+                                   << QByteArray("d5976f79d83d3a0dc9806c3c66f3efd8");
     }
     void md2Vectors()
     {
@@ -43,12 +42,11 @@ private slots:
         // FIPS-197 appendix C: plaintext 00112233445566778899aabbccddeeff.
         QTest::newRow("AES-128") << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f")
                                  << QByteArray::fromHex("69c4e0d86a7b0430d8cdb78070b4c55a");
-        QTest::newRow("AES-192")
-            << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f1011121314151617")
-            << QByteArray::fromHex("dda97ca4864cdfe06eaf70a0ec0d7191");
-        QTest::newRow("AES-256")
-            << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
-            << QByteArray::fromHex("8ea2b7ca516745bfeafc49904b496089");
+        QTest::newRow("AES-192") << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f1011121314151617")
+                                 << QByteArray::fromHex("dda97ca4864cdfe06eaf70a0ec0d7191");
+        QTest::newRow("AES-256") << QByteArray::fromHex(
+            "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")
+                                 << QByteArray::fromHex("8ea2b7ca516745bfeafc49904b496089");
     }
     void aesKnownAnswer()
     {
@@ -112,10 +110,7 @@ private slots:
         QVERIFY(!aesEcbDecrypt(cipher, key).has_value());
     }
 
-    void encryptWithBadKeyIsEmpty()
-    {
-        QVERIFY(aesEcbEncrypt("data", QByteArray(10, 'k')).isEmpty());
-    }
+    void encryptWithBadKeyIsEmpty() { QVERIFY(aesEcbEncrypt("data", QByteArray(10, 'k')).isEmpty()); }
 
     void emptyDecryptsToEmpty()
     {

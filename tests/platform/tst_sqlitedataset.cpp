@@ -85,7 +85,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("createFile");
         QTest::newRow("missing file") << QByteArray() << false;
-        QTest::newRow("text file") << QByteArray("This is a plain text file, not a database.\n").repeated(20) << true;
+        QTest::newRow("text file") << QByteArray("This is a plain text file, not a database.\n").repeated(20)
+                                   << true;
         QTest::newRow("short garbage") << QByteArray("SQLite format 2\0garbage", 23) << true;
     }
 
@@ -276,21 +277,22 @@ private slots:
         QTest::addColumn<QString>("asText");
         QTest::newRow("integer") << "42" << false << 42 << qint64(42) << 42.0 << "42";
         QTest::newRow("negative integer") << "-7" << false << -7 << qint64(-7) << -7.0 << "-7";
-        QTest::newRow("big integer") << "5000000000" << false << 2147483647 << qint64(5000000000)
-                                     << 5e9 << "5000000000";
+        QTest::newRow("big integer") << "5000000000" << false << 2147483647 << qint64(5000000000) << 5e9
+                                     << "5000000000";
         QTest::newRow("real rounds half to even 2.5") << "2.5" << false << 2 << qint64(2) << 2.5 << "2.5";
         QTest::newRow("real rounds half to even 3.5") << "3.5" << false << 4 << qint64(4) << 3.5 << "3.5";
         QTest::newRow("real -2.5") << "-2.5" << false << -2 << qint64(-2) << -2.5 << "-2.5";
         QTest::newRow("real 2.7") << "2.7" << false << 3 << qint64(3) << 2.7 << "2.7";
         QTest::newRow("real 0.1 + 0.2") << "0.1 + 0.2" << false << 0 << qint64(0) << 0.1 + 0.2 << "0.3";
-        QTest::newRow("day number") << "40544.25" << false << 40544 << qint64(40544) << 40544.25 << "40544.25";
+        QTest::newRow("day number") << "40544.25" << false << 40544 << qint64(40544) << 40544.25
+                                    << "40544.25";
         QTest::newRow("text integer") << "'12'" << false << 12 << qint64(12) << 12.0 << "12";
         QTest::newRow("text with blanks") << "' 7 '" << false << 7 << qint64(7) << 7.0 << " 7 ";
         QTest::newRow("text number") << "'12.7'" << false << 13 << qint64(13) << 12.7 << "12.7";
         QTest::newRow("text word") << "'abc'" << false << 0 << qint64(0) << 0.0 << "abc";
         QTest::newRow("empty text") << "''" << false << 0 << qint64(0) << 0.0 << "";
-        QTest::newRow("chinese text") << QStringLiteral("'苹果'") << false << 0 << qint64(0) << 0.0
-                                      << QStringLiteral("苹果");
+        QTest::newRow("chinese text")
+            << QStringLiteral("'苹果'") << false << 0 << qint64(0) << 0.0 << QStringLiteral("苹果");
         QTest::newRow("null") << "null" << true << 0 << qint64(0) << 0.0 << "";
         QTest::newRow("blob") << "X'414243'" << false << 0 << qint64(0) << 0.0 << "ABC";
     }
@@ -380,7 +382,8 @@ private slots:
         int seen = 0;
         for (; !reading.eof() && seen < 10; reading.next(), ++seen) {
             QVERIFY(writing.append());
-            QVERIFY(writing.fieldByName("WORD_NAME").setAsText(reading.fieldByName("WORD_NAME").asText() + "2"));
+            QVERIFY(
+                writing.fieldByName("WORD_NAME").setAsText(reading.fieldByName("WORD_NAME").asText() + "2"));
             QVERIFY(writing.post());
         }
         QCOMPARE(seen, 3);
@@ -534,7 +537,8 @@ private slots:
         QVERIFY(store(QVariant(QByteArray("x"))));
         QCOMPARE(freshValue(typeOf).toString(), QStringLiteral("blob"));
         QVERIFY(store(QVariant(QDateTime(QDate(2011, 1, 1), QTime(6, 0)))));
-        QCOMPARE(freshValue(QStringLiteral("select WORD_NOTE from Words where WORD_ID = 3")).toDouble(), 40544.25);
+        QCOMPARE(freshValue(QStringLiteral("select WORD_NOTE from Words where WORD_ID = 3")).toDouble(),
+                 40544.25);
         QVERIFY(store(QVariant()));
         QCOMPARE(freshValue(typeOf).toString(), QStringLiteral("null"));
     }
@@ -547,7 +551,8 @@ private slots:
         QVERIFY(dataset.edit());
         QVERIFY(dataset.fieldByName("WORD_NAME").setAsText(nasty));
         QVERIFY(dataset.post());
-        QCOMPARE(freshValue(QStringLiteral("select WORD_NAME from Words where WORD_ID = 1")).toString(), nasty);
+        QCOMPARE(freshValue(QStringLiteral("select WORD_NAME from Words where WORD_ID = 1")).toString(),
+                 nasty);
         QCOMPARE(freshCount(QStringLiteral("Words")), 3);
     }
 
@@ -567,7 +572,8 @@ private slots:
         QVERIFY(quoted.edit());
         QVERIFY(quoted.fieldByName("Name").setAsText(QStringLiteral("two")));
         QVERIFY(quoted.post());
-        QCOMPARE(freshValue(QStringLiteral("select Name from \"Word List\"")).toString(), QStringLiteral("two"));
+        QCOMPARE(freshValue(QStringLiteral("select Name from \"Word List\"")).toString(),
+                 QStringLiteral("two"));
     }
 
     void settersNeedEditState()
@@ -582,7 +588,8 @@ private slots:
     void computedFieldCannotBePosted()
     {
         SqliteDataset dataset(m_db.get());
-        QVERIFY(dataset.open(QStringLiteral("select WORD_NAME, 0 as Relation_Count from Words where WORD_ID = 1")));
+        QVERIFY(dataset.open(
+            QStringLiteral("select WORD_NAME, 0 as Relation_Count from Words where WORD_ID = 1")));
         QVERIFY(dataset.edit());
         QVERIFY(dataset.fieldByName("WORD_NAME").setAsText(QStringLiteral("x")));
         QVERIFY(dataset.fieldByName("Relation_Count").setAsInteger(5));
@@ -658,7 +665,8 @@ private slots:
         // Columns left unset take the table's defaults, read back from the file.
         QCOMPARE(dataset.fieldByName("WORD_ID").asInteger(), 4);
         QCOMPARE(dataset.fieldByName("WORD_USAGE").asInteger(), 7);
-        QCOMPARE(freshValue(QStringLiteral("select Stamp from Words where WORD_NAME = 'date'")).toDouble(), 40544.5);
+        QCOMPARE(freshValue(QStringLiteral("select Stamp from Words where WORD_NAME = 'date'")).toDouble(),
+                 40544.5);
         QCOMPARE(freshCount(QStringLiteral("Words")), 4);
     }
 

@@ -34,8 +34,8 @@ private slots:
         m_path = m_dir->filePath(QStringLiteral("file.db"));
         m_db = std::make_unique<SqliteDatabase>();
         QVERIFY2(m_db->openOrCreate(m_path), qPrintable(m_db->lastError()));
-        QVERIFY(m_db->execScript(QStringLiteral(
-            "create table Items(ID integer primary key, Name text not null unique, Amount real, Data blob)")));
+        QVERIFY(m_db->execScript(QStringLiteral("create table Items(ID integer primary key, Name text not "
+                                                "null unique, Amount real, Data blob)")));
     }
 
     void cleanup()
@@ -49,8 +49,10 @@ private slots:
     {
         QTest::addColumn<QVariant>("amount");
         QTest::addColumn<QVariant>("data");
-        QTest::newRow("integer and blob") << QVariant(qlonglong(1) << 40) << QVariant(QByteArray("\0\xff\x01", 3));
-        QTest::newRow("real and text") << QVariant(2.5) << QVariant(QStringLiteral("它's \"quoted\"; drop table Items"));
+        QTest::newRow("integer and blob")
+            << QVariant(qlonglong(1) << 40) << QVariant(QByteArray("\0\xff\x01", 3));
+        QTest::newRow("real and text")
+            << QVariant(2.5) << QVariant(QStringLiteral("它's \"quoted\"; drop table Items"));
         QTest::newRow("null and empty blob") << QVariant() << QVariant(QByteArray(""));
     }
     void valuesRoundTrip()
@@ -73,7 +75,8 @@ private slots:
         QVERIFY2(insert.run(), qPrintable(m_db->lastError()));
         QCOMPARE(m_db->changes(), 1);
 
-        SqliteStatement query = m_db->prepare(QStringLiteral("select Name, Amount, Data from Items where ID = ?"));
+        SqliteStatement query =
+            m_db->prepare(QStringLiteral("select Name, Amount, Data from Items where ID = ?"));
         query.bind(m_db->lastInsertRowId());
         QVERIFY(query.step());
         QCOMPARE(query.columnCount(), 3);

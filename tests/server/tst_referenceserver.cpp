@@ -1,6 +1,6 @@
+#include "platform/DateTime.h"
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
-#include "platform/DateTime.h"
 #include "support/ConcurrentPosts.h"
 #include "sync/protocol/Protocol.h"
 
@@ -144,7 +144,8 @@ private slots:
         QVERIFY2(WriteServerContent(m_dir->filePath(QStringLiteral("content.db")), SmallContent(), &error),
                  qPrintable(error));
         startServer(false);
-        QVERIFY(m_server->addAccount(QStringLiteral("86"), QStringLiteral("13800000001"), QStringLiteral("123456")));
+        QVERIFY(m_server->addAccount(QStringLiteral("86"), QStringLiteral("13800000001"),
+                                     QStringLiteral("123456")));
     }
 
     void cleanup()
@@ -163,9 +164,12 @@ private slots:
         QTest::newRow("good") << false << kAccount << "123456" << 0;
         QTest::newRow("wrong password") << false << kAccount << "654321" << 4;
         QTest::newRow("password is a prefix") << false << kAccount << "12345" << 4;
-        QTest::newRow("unknown, closed") << false << "8613900000000" << "1" << 4;
-        QTest::newRow("unknown, open registration") << true << "8613900000000" << "1" << 0;
-        QTest::newRow("empty password, open registration") << true << "8613900000000" << "" << 4;
+        QTest::newRow("unknown, closed") << false << "8613900000000"
+                                         << "1" << 4;
+        QTest::newRow("unknown, open registration") << true << "8613900000000"
+                                                    << "1" << 0;
+        QTest::newRow("empty password, open registration") << true << "8613900000000"
+                                                           << "" << 4;
     }
 
     void signIn()
@@ -198,13 +202,17 @@ private slots:
     void passwordWithSeparatorIsKeptWhole()
     {
         QVERIFY(m_server->addAccount(QStringLiteral("86"), QStringLiteral("137"), QStringLiteral("ab##cd")));
-        QCOMPARE(signIn(QStringLiteral("86137"), QStringLiteral("ab##cd"))["data"].toObject()["errCode"].toInt(-1), 0);
-        QCOMPARE(signIn(QStringLiteral("86137"), QStringLiteral("ab"))["data"].toObject()["errCode"].toInt(-1), 4);
+        QCOMPARE(
+            signIn(QStringLiteral("86137"), QStringLiteral("ab##cd"))["data"].toObject()["errCode"].toInt(-1),
+            0);
+        QCOMPARE(
+            signIn(QStringLiteral("86137"), QStringLiteral("ab"))["data"].toObject()["errCode"].toInt(-1), 4);
     }
 
     void addAccountRefusesExistingName()
     {
-        QVERIFY(!m_server->addAccount(QStringLiteral("86"), QStringLiteral("13800000001"), QStringLiteral("9")));
+        QVERIFY(
+            !m_server->addAccount(QStringLiteral("86"), QStringLiteral("13800000001"), QStringLiteral("9")));
         QCOMPARE(signIn(kAccount, QStringLiteral("123456"))["data"].toObject()["errCode"].toInt(-1), 0);
     }
 
@@ -308,7 +316,8 @@ private slots:
     {
         const int user = signedInUser();
         QJsonArray params;
-        params << Mark(user, 32, 10, 6, 8, 1, 26) << Mark(user, 32, 10, 7, 1, 4, 26) << Mark(user, 32, 10, 8, 56, 2, 26);
+        params << Mark(user, 32, 10, 6, 8, 1, 26) << Mark(user, 32, 10, 7, 1, 4, 26)
+               << Mark(user, 32, 10, 8, 56, 2, 26);
         const QJsonObject batch{{"OperateType", 26}, {"params", params}};
         QCOMPARE(post(batch)["code"].toInt(-1), 0);
         const QList<QList<int>> expected = {{6, 8, 1}, {7, 1, 4}, {8, 56, 2}};
@@ -328,12 +337,27 @@ private slots:
     void settingsRoundTrip()
     {
         const int user = signedInUser();
-        const QStringList keys = {"User_Examining", "User_IsUpperCase", "User_UseDeskTop", "User_ShowCenter",
-                                  "User_ShowToolBar", "User_ShowTipPanel", "User_Pronounce", "User_AlwaysShowTrans",
-                                  "User_ShowExampleTrans", "User_GeneralFontSize", "User_FirstLineWidth",
-                                  "User_DeskTopColor", "User_InitialVocamoState", "User_BookColor",
-                                  "User_QuestionAnswerColor", "User_QuestionKeyColor", "User_FormWidth",
-                                  "User_FormHeight", "User_Speed", "User_Addition", "User_FirstValue",
+        const QStringList keys = {"User_Examining",
+                                  "User_IsUpperCase",
+                                  "User_UseDeskTop",
+                                  "User_ShowCenter",
+                                  "User_ShowToolBar",
+                                  "User_ShowTipPanel",
+                                  "User_Pronounce",
+                                  "User_AlwaysShowTrans",
+                                  "User_ShowExampleTrans",
+                                  "User_GeneralFontSize",
+                                  "User_FirstLineWidth",
+                                  "User_DeskTopColor",
+                                  "User_InitialVocamoState",
+                                  "User_BookColor",
+                                  "User_QuestionAnswerColor",
+                                  "User_QuestionKeyColor",
+                                  "User_FormWidth",
+                                  "User_FormHeight",
+                                  "User_Speed",
+                                  "User_Addition",
+                                  "User_FirstValue",
                                   "User_SecondValue"};
         QJsonArray params;
         for (int i = 0; i < keys.size(); ++i) {
@@ -343,7 +367,8 @@ private slots:
             params << entry;
         }
         QCOMPARE(post(QJsonObject{{"OperateType", 37}, {"params", params}})["code"].toInt(-1), 0);
-        QJsonObject field{{"OperateType", 1}, {"UserID", user}, {"FieldValue", 31}, {"FieldName", "User_VocamoContent"}};
+        QJsonObject field{
+            {"OperateType", 1}, {"UserID", user}, {"FieldValue", 31}, {"FieldName", "User_VocamoContent"}};
         QCOMPARE(post(field, kConfig)["code"].toInt(-1), 0);
 
         const QJsonObject info = signIn(kAccount, "123456")["data"].toObject()["UserInfo"].toObject();
@@ -357,7 +382,8 @@ private slots:
         forged["strBookID"] = "User_ID";
         forged["VocamoAbility"] = 99;
         QVERIFY(post(QJsonObject{{"OperateType", 37}, {"params", QJsonArray{forged}}})["code"].toInt(0) != 0);
-        QCOMPARE(signIn(kAccount, "123456")["data"].toObject()["UserInfo"].toObject()["User_ID"].toInt(), user);
+        QCOMPARE(signIn(kAccount, "123456")["data"].toObject()["UserInfo"].toObject()["User_ID"].toInt(),
+                 user);
     }
 
     void statisticsNeedTheAccountSecret()
@@ -446,7 +472,8 @@ private slots:
         QTest::newRow("fraction for integer") << kQuery << QJsonDocument(fractional).toJson();
         QTest::newRow("unknown UserID") << kQuery << QJsonDocument(Mark(4242, 0, 10, 1, 1, 1)).toJson();
         QTest::newRow("batch without params") << kQuery << QByteArray("{\"OperateType\": 26}");
-        QTest::newRow("batch params not objects") << kQuery << QByteArray("{\"OperateType\": 26, \"params\": [1]}");
+        QTest::newRow("batch params not objects")
+            << kQuery << QByteArray("{\"OperateType\": 26, \"params\": [1]}");
         QTest::newRow("2 MiB body") << kQuery
                                     << QByteArray("{\"OperateType\": 22, \"strBookID\": \"")
                                            + QByteArray(2 * 1024 * 1024, 'a') + QByteArray("\"}");
@@ -472,7 +499,8 @@ private slots:
         auto result = m_client->Get("/linkkk/KX5QueryVocamo2");
         QVERIFY(result);
         QCOMPARE(result->status, 404);
-        QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()["code"].toInt(0) != 0);
+        QVERIFY(QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object()["code"].toInt(0)
+                != 0);
     }
 
     void concurrentMarksAreAllStored()
@@ -480,12 +508,12 @@ private slots:
         const int user = signedInUser();
         constexpr int kClients = 8;
         constexpr int kRequests = 50;
-        const int failures = PostConcurrently(
-            m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients, kRequests,
-            [user](int c, int r) {
-                const int word = 1001 + c * kRequests + r;
-                return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
-            });
+        const int failures =
+            PostConcurrently(m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients,
+                             kRequests, [user](int c, int r) {
+                                 const int word = 1001 + c * kRequests + r;
+                                 return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
+                             });
         QCOMPARE(failures, 0);
         for (int word = 1001; word < 1001 + kClients * kRequests; ++word) {
             const auto state = m_server->wordState(kAccount, 0, 30, word);

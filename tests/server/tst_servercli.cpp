@@ -119,19 +119,20 @@ private:
 // The sign-in request (operation 22) as the program sends it: "account##password".
 QByteArray SignInBody(const QString &account, const QString &password)
 {
-    const QJsonObject request{{"OperateType", 22},   {"CategoryID", 0},     {"UserID", 0},
-                              {"BookID", 0},         {"WordID", 0},         {"VocamoAbility", 0},
-                              {"VocamoCount", 0},    {"VocamoRound", 0},    {"GetNewData", 0},
-                              {"BookIndex", 0},      {"WordCategoryID", -1},
-                              {"strBookID", account + QStringLiteral("##") + password},
-                              {"strDesc", ""}};
+    const QJsonObject request{
+        {"OperateType", 22}, {"CategoryID", 0},      {"UserID", 0},
+        {"BookID", 0},       {"WordID", 0},          {"VocamoAbility", 0},
+        {"VocamoCount", 0},  {"VocamoRound", 0},     {"GetNewData", 0},
+        {"BookIndex", 0},    {"WordCategoryID", -1}, {"strBookID", account + QStringLiteral("##") + password},
+        {"strDesc", ""}};
     return QJsonDocument(request).toJson(QJsonDocument::Compact);
 }
 
 THttpAnswer PostSignIn(const QString &baseUrl, const QString &account, const QString &password,
                        const QString &caFile = QString())
 {
-    return HttpPostJson(baseUrl + QStringLiteral("/linkkk/KX5QueryVocamo2"), SignInBody(account, password), caFile);
+    return HttpPostJson(baseUrl + QStringLiteral("/linkkk/KX5QueryVocamo2"), SignInBody(account, password),
+                        caFile);
 }
 
 // The answer's "data" -> "errCode" (0 = signed in, 4 = refused); -1 when unreachable or malformed.
@@ -162,8 +163,8 @@ private:
 
     void addAccount(const QString &password = kPassword)
     {
-        const TRun run = RunToEnd({QStringLiteral("add-account"), kZone, kPhone, password,
-                                   QStringLiteral("--data"), dataDir()});
+        const TRun run = RunToEnd(
+            {QStringLiteral("add-account"), kZone, kPhone, password, QStringLiteral("--data"), dataDir()});
         QVERIFY(run.finished);
         QCOMPARE(run.status, QProcess::NormalExit);
         QVERIFY2(run.code == 0, qPrintable(run.err));
@@ -214,8 +215,10 @@ private slots:
         QTest::newRow("port without value") << QStringList{"--port"} << "--port needs a value";
         QTest::newRow("port not a number") << QStringList{"--port", "eighty"} << "--port takes a number";
         QTest::newRow("port too large") << QStringList{"--port", "65536"} << "--port takes a number";
-        QTest::newRow("certificate without key") << QStringList{"--tls-cert", "cert.pem"} << "--tls-cert and --tls-key";
-        QTest::newRow("key without certificate") << QStringList{"--tls-key", "key.pem"} << "--tls-cert and --tls-key";
+        QTest::newRow("certificate without key")
+            << QStringList{"--tls-cert", "cert.pem"} << "--tls-cert and --tls-key";
+        QTest::newRow("key without certificate")
+            << QStringList{"--tls-key", "key.pem"} << "--tls-cert and --tls-key";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command frobnicate";
         QTest::newRow("add-account without data")
             << QStringList{"add-account", "86", "13800000009", "pw"} << "add-account needs";
@@ -241,7 +244,8 @@ private slots:
     {
         addAccount();
         TServerProcess server;
-        QVERIFY2(server.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir()}),
+        QVERIFY2(server.start(
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir()}),
                  qPrintable(server.err()));
         QVERIFY(server.baseUrl().startsWith(QLatin1String("http://127.0.0.1:")));
         QVERIFY(!server.baseUrl().endsWith(QLatin1String(":0")));
@@ -251,7 +255,8 @@ private slots:
         QCOMPARE(SignInErrCode(good), 0);
         QVERIFY(SignedInUserId(good) > 0);
         // The account record carries a per-account secret, never the password itself.
-        QVERIFY(QJsonDocument::fromJson(good.Body)["data"]["UserInfo"]["User_PassWord"].toString() != kPassword);
+        QVERIFY(QJsonDocument::fromJson(good.Body)["data"]["UserInfo"]["User_PassWord"].toString()
+                != kPassword);
 
         QCOMPARE(SignInErrCode(PostSignIn(server.baseUrl(), kAccount, QStringLiteral("wrong"))), 4);
         // Without --open-registration an unknown account is refused, and not created by the
@@ -289,7 +294,8 @@ private slots:
         QVERIFY(second.finished);
         QCOMPARE(second.status, QProcess::NormalExit);
         QVERIFY(second.code != 0);
-        QVERIFY2(second.err.contains(QLatin1String("cannot listen on 127.0.0.1:") + port), qPrintable(second.err));
+        QVERIFY2(second.err.contains(QLatin1String("cannot listen on 127.0.0.1:") + port),
+                 qPrintable(second.err));
     }
 
     void explicitPortIsUsed()
@@ -330,7 +336,8 @@ private slots:
 
         const THttpAnswer untrusted = PostSignIn(server.baseUrl(), kAccount, kPassword);
         QVERIFY(!untrusted.Reached);
-        QVERIFY2(untrusted.Error.contains(QLatin1String("certificate"), Qt::CaseInsensitive), qPrintable(untrusted.Error));
+        QVERIFY2(untrusted.Error.contains(QLatin1String("certificate"), Qt::CaseInsensitive),
+                 qPrintable(untrusted.Error));
 
         // Plain HTTP to the HTTPS port gets no answer either.
         QString plain = server.baseUrl();
@@ -385,7 +392,8 @@ private slots:
         {
             // The account is created by the running server itself (first sign-in).
             TServerProcess server;
-            QVERIFY(server.start({QStringLiteral("--data"), dataDir(), QStringLiteral("--open-registration")}));
+            QVERIFY(
+                server.start({QStringLiteral("--data"), dataDir(), QStringLiteral("--open-registration")}));
             const THttpAnswer first = PostSignIn(server.baseUrl(), registered, kPassword);
             QCOMPARE(SignInErrCode(first), 0);
             userId = SignedInUserId(first);

@@ -49,8 +49,8 @@ private:
 
 bool IsWave(const std::string &body)
 {
-    return body.size() > 44 && body.compare(0, 4, "RIFF") == 0
-        && body.compare(8, 4, "WAVE") == 0 && body.compare(36, 4, "data") == 0;
+    return body.size() > 44 && body.compare(0, 4, "RIFF") == 0 && body.compare(8, 4, "WAVE") == 0
+           && body.compare(36, 4, "data") == 0;
 }
 
 QStringList FilesUnder(const QString &root)

@@ -3,9 +3,9 @@
 
 #include "support/ShellFixture.h"
 
+#include "platform/SqliteDatabase.h"
 #include "shell/BookVocamofrm.h"
 #include "shell/Messages.h"
-#include "platform/SqliteDatabase.h"
 #include "shell/ProgramEntry.h"
 #include "store/DataCenter.h"
 
@@ -18,9 +18,9 @@ bool setVersion(const QString &file, int major, int minor)
 {
     SqliteDatabase db;
     return db.open(file)
-        && db.exec(QStringLiteral("update Feature set LIFE_MAJOR_VERSION = %1, LIFE_MINOR_VERSION = %2")
-                       .arg(major)
-                       .arg(minor));
+           && db.exec(QStringLiteral("update Feature set LIFE_MAJOR_VERSION = %1, LIFE_MINOR_VERSION = %2")
+                          .arg(major)
+                          .arg(minor));
 }
 
 struct Entry
@@ -118,8 +118,8 @@ private slots:
         Entry e(folder);
         QCOMPARE(e.entry.Prepare(), TProgramEntry::TStage::WrongVersion);
         QCOMPARE(e.messages, QStringList{Messages::VersionMismatch()});
-        QCOMPARE(e.messages[0], QStringLiteral("数据库版本和程序版本不一致。程序即将退出。")
-                                    + QString(30, u' '));
+        QCOMPARE(e.messages[0],
+                 QStringLiteral("数据库版本和程序版本不一致。程序即将退出。") + QString(30, u' '));
         QVERIFY(!e.entry.Centre());
         QVERIFY(!DataCenter());
         QVERIFY(!e.entry.MainWindow());

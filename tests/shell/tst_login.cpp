@@ -20,7 +20,10 @@ QLineEdit *field(TfrmLogin &form, const QString &name)
     return form.findChild<QLineEdit *>(name);
 }
 
-QString iniPath() { return ExecutableFolder() + QLatin1Char('/') + ExecutableBaseName() + QStringLiteral(".ini"); }
+QString iniPath()
+{
+    return ExecutableFolder() + QLatin1Char('/') + ExecutableBaseName() + QStringLiteral(".ini");
+}
 
 } // namespace
 
@@ -34,13 +37,27 @@ private slots:
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("zone digits and dash") << "edtZoneCode" << "8-5a2" << "8-52";
-        QTest::newRow("zone at most 5") << "edtZoneCode" << "1234567" << "12345";
-        QTest::newRow("zone drops letters and blanks") << "edtZoneCode" << "a b+c" << "";
-        QTest::newRow("phone digits only") << "edtUserName" << "139-00x0 1" << "1390001";
-        QTest::newRow("phone at most 20") << "edtUserName" << "123456789012345678901234" << "12345678901234567890";
-        QTest::newRow("password digits only") << "edtPassword" << "1a2-3B" << "123";
-        QTest::newRow("password at most 6") << "edtPassword" << "12345678" << "123456";
+        QTest::newRow("zone digits and dash") << "edtZoneCode"
+                                              << "8-5a2"
+                                              << "8-52";
+        QTest::newRow("zone at most 5") << "edtZoneCode"
+                                        << "1234567"
+                                        << "12345";
+        QTest::newRow("zone drops letters and blanks") << "edtZoneCode"
+                                                       << "a b+c"
+                                                       << "";
+        QTest::newRow("phone digits only") << "edtUserName"
+                                           << "139-00x0 1"
+                                           << "1390001";
+        QTest::newRow("phone at most 20") << "edtUserName"
+                                          << "123456789012345678901234"
+                                          << "12345678901234567890";
+        QTest::newRow("password digits only") << "edtPassword"
+                                              << "1a2-3B"
+                                              << "123";
+        QTest::newRow("password at most 6") << "edtPassword"
+                                            << "12345678"
+                                            << "123456";
     }
     void filtersTypedCharacters()
     {
@@ -96,11 +113,21 @@ private slots:
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("all") << "86" << "13900000001" << "123456" << true;
-        QTest::newRow("no zone") << "" << "13900000001" << "123456" << false;
-        QTest::newRow("no phone") << "86" << "" << "123456" << false;
-        QTest::newRow("no password") << "86" << "13900000001" << "" << false;
-        QTest::newRow("none") << "" << "" << "" << false;
+        QTest::newRow("all") << "86"
+                             << "13900000001"
+                             << "123456" << true;
+        QTest::newRow("no zone") << ""
+                                 << "13900000001"
+                                 << "123456" << false;
+        QTest::newRow("no phone") << "86"
+                                  << ""
+                                  << "123456" << false;
+        QTest::newRow("no password") << "86"
+                                     << "13900000001"
+                                     << "" << false;
+        QTest::newRow("none") << ""
+                              << ""
+                              << "" << false;
     }
     void enablesLoginWithAllThree()
     {
@@ -200,10 +227,11 @@ private slots:
         QCOMPARE(notes, QStringList{QStringLiteral("用户不存在或密码不对！")});
         QVERIFY(form.Cancelled);
         QVERIFY(form.isVisible());
-        QVERIFY(!QFile::exists(iniPath()) || QSettings(iniPath(), QSettings::IniFormat)
-                                                     .value(QStringLiteral("Config/UserName"))
-                                                     .toString()
-                                                     .isEmpty());
+        QVERIFY(!QFile::exists(iniPath())
+                || QSettings(iniPath(), QSettings::IniFormat)
+                       .value(QStringLiteral("Config/UserName"))
+                       .toString()
+                       .isEmpty());
     }
 
     void anInstalledHandlerReplacesTheOwnSignIn()

@@ -103,11 +103,11 @@ private slots:
     void toolBarOrderAndSeparators()
     {
         SignedInWindow w;
-        const QStringList order = {QStringLiteral("btnUser"), QStringLiteral("SpeedButton3"),
-                                   QStringLiteral("frSpeedButton2"), QStringLiteral("frSpeedButton6"),
-                                   QStringLiteral("frSpeedButton7"), QStringLiteral("frSpeedButton8"),
-                                   QStringLiteral("btnFirst"), QStringLiteral("btnPrior"),
-                                   QStringLiteral("btnNext"), QStringLiteral("btnLast"),
+        const QStringList order = {QStringLiteral("btnUser"),         QStringLiteral("SpeedButton3"),
+                                   QStringLiteral("frSpeedButton2"),  QStringLiteral("frSpeedButton6"),
+                                   QStringLiteral("frSpeedButton7"),  QStringLiteral("frSpeedButton8"),
+                                   QStringLiteral("btnFirst"),        QStringLiteral("btnPrior"),
+                                   QStringLiteral("btnNext"),         QStringLiteral("btnLast"),
                                    QStringLiteral("frSpeedButton17"), QStringLiteral("SpeedButton2")};
         // Buttons and the visible separators (8 wide) between the groups; two stand before the
         // exit button.
@@ -253,10 +253,10 @@ private slots:
         const int wd = w.window->width();
         const int h = w.window->height();
         QVERIFY(visible.contains(QPoint(100, 100)));
-        QVERIFY(visible.contains(QPoint(wd - 5, h - 3)));   // the page edges
-        QVERIFY(!visible.contains(QPoint(2, 5)));          // the strip, no binding there
-        QVERIFY(!visible.contains(QPoint(wd - 1, 2)));     // the cut top-right corner
-        QVERIFY(visible.contains(QPoint(12, 300)));        // the spine right of the strip
+        QVERIFY(visible.contains(QPoint(wd - 5, h - 3))); // the page edges
+        QVERIFY(!visible.contains(QPoint(2, 5)));         // the strip, no binding there
+        QVERIFY(!visible.contains(QPoint(wd - 1, 2)));    // the cut top-right corner
+        QVERIFY(visible.contains(QPoint(12, 300)));       // the spine right of the strip
     }
 
     // A mode that resizes the window has the host reshape it; the strip must stay cut out.

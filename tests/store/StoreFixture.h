@@ -39,7 +39,7 @@ public:
         if (!db.create(path()) || !db.begin() || !db.execScript(QString::fromUtf8(schema.readAll())))
             return false;
         return db.exec(QStringLiteral("insert into Feature values (2, 0, 'cloud')"))
-            && (rows.isEmpty() || db.execScript(rows)) && db.commit();
+               && (rows.isEmpty() || db.execScript(rows)) && db.commit();
     }
 
     // Runs a script on the file: through the living data centre's connection when it has
@@ -89,5 +89,7 @@ inline QString userRow(int id, const QString &name, int activeSequence = 0)
     return QStringLiteral("insert into USERS (USER_ID, USER_NAME, USER_PASSWORD, Update_Dictionary, "
                           "User_Type, User_RealName, User_Number, Active_Sequence) values "
                           "(%1, '%2', 'pw', 1, 0, 'real', 'no', %3);\n")
-        .arg(id).arg(name).arg(activeSequence);
+        .arg(id)
+        .arg(name)
+        .arg(activeSequence);
 }

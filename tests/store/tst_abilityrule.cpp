@@ -50,7 +50,8 @@ private slots:
         QTest::newRow("new word, mark 11") << TAbilityState{0, Now, 0, 0} << 11 << defaults << 56;
         QTest::newRow("any other mark starts over") << TAbilityState{40, Now, 3, 0} << 3 << defaults << 1;
         QTest::newRow("mark 0 is the initial state 1") << TAbilityState{10, Now, 3, 0} << 0 << defaults << 18;
-        QTest::newRow("mark 0 is the initial state 2") << TAbilityState{10, Now, 3, 0} << 0 << initialTwo << 11;
+        QTest::newRow("mark 0 is the initial state 2")
+            << TAbilityState{10, Now, 3, 0} << 0 << initialTwo << 11;
         QTest::newRow("within its ability keeps it")
             << TAbilityState{10, PeriodsAgo(9.5), 3, 0} << 1 << defaults << 18;
         QTest::newRow("five periods late loses five")
@@ -94,8 +95,10 @@ private slots:
         QCOMPARE(fromAccount.SecondValue, defaults.SecondValue);
         QCOMPARE(fromAccount.Addition, defaults.Addition);
 
-        config.ApplyAccount(QJsonObject{{"User_FirstValue", 20}, {"User_SecondValue", 5},
-                                        {"User_Addition", 70}, {"User_InitialVocamoState", 11}});
+        config.ApplyAccount(QJsonObject{{"User_FirstValue", 20},
+                                        {"User_SecondValue", 5},
+                                        {"User_Addition", 70},
+                                        {"User_InitialVocamoState", 11}});
         const TAbilitySettings own = TAbilitySettings::From(config, 24);
         QCOMPARE(own.Speed, 24);
         QCOMPARE(own.InitialState, 11);

@@ -61,7 +61,12 @@ private:
             return QStringLiteral("<query failed: %1>").arg(other.lastError());
         return dataset->eof() ? QVariant() : dataset->field(0).value();
     }
-    QString items() { return fresh(QStringLiteral("select group_concat(Name || '=' || Amount, ',') from (select * from Items order by ID)")).toString(); }
+    QString items()
+    {
+        return fresh(QStringLiteral("select group_concat(Name || '=' || Amount, ',') from (select * from "
+                                    "Items order by ID)"))
+            .toString();
+    }
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -104,11 +109,14 @@ private slots:
     {
         QVERIFY(m_channel->Connected());
         QCOMPARE(m_channel->DatabasePath(), m_path);
-        QCOMPARE(m_channel->ConnectionString(),
-                 QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1; Jet OLEDB:Database Password=").arg(m_path));
+        QCOMPARE(
+            m_channel->ConnectionString(),
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1; Jet OLEDB:Database Password=")
+                .arg(m_path));
         TAdoChannel withPassword;
         QVERIFY(withPassword.OpenDatabase(m_path, QStringLiteral("secret")));
-        QVERIFY(withPassword.ConnectionString().endsWith(QStringLiteral("; Jet OLEDB:Database Password=secret")));
+        QVERIFY(
+            withPassword.ConnectionString().endsWith(QStringLiteral("; Jet OLEDB:Database Password=secret")));
     }
 
     void openDatabaseFailures_data()
@@ -116,7 +124,8 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("missing file") << "missing.db" << QByteArray();
-        QTest::newRow("text file") << "notes.txt" << QByteArray("just some words, not a database\n").repeated(30);
+        QTest::newRow("text file") << "notes.txt"
+                                   << QByteArray("just some words, not a database\n").repeated(30);
     }
 
     void openDatabaseFailures()
@@ -141,7 +150,8 @@ private slots:
     void connectReadsDataSource_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::newRow("jet text") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1; Jet OLEDB:Database Password=";
+        QTest::newRow("jet text")
+            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1; Jet OLEDB:Database Password=";
         QTest::newRow("last entry") << "Provider=X;data source=%1";
         QTest::newRow("quoted") << "Data Source=\"%1\";Mode=Share";
     }
@@ -167,7 +177,8 @@ private slots:
 
     void reconnectClosesHandedOutDatasets()
     {
-        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("Page"), QStringLiteral("select * from Items"));
+        SqliteDataset *page =
+            m_channel->OpenNamed(QStringLiteral("Page"), QStringLiteral("select * from Items"));
         QVERIFY(page && page->isActive());
         QVERIFY(m_channel->Connect(m_channel->ConnectionString()));
         QCOMPARE(m_channel->FindNamed(QStringLiteral("Page")), page);
@@ -235,13 +246,16 @@ private slots:
 
     void namesIgnoreCase()
     {
-        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("WordPage"), QStringLiteral("select * from Items where ID = 1"));
+        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("WordPage"),
+                                                   QStringLiteral("select * from Items where ID = 1"));
         QVERIFY(page);
-        SqliteDataset *same = m_channel->OpenNamed(QStringLiteral("WORDPAGE"), QStringLiteral("select * from Items where ID = 2"));
+        SqliteDataset *same = m_channel->OpenNamed(QStringLiteral("WORDPAGE"),
+                                                   QStringLiteral("select * from Items where ID = 2"));
         QCOMPARE(same, page);
         QCOMPARE(page->fieldByName("Name").asText(), QStringLiteral("two"));
         QCOMPARE(m_channel->FindNamed(QStringLiteral("wordpage")), page);
-        SqliteDataset *other = m_channel->OpenNamed(QStringLiteral("Other"), QStringLiteral("select * from Items"));
+        SqliteDataset *other =
+            m_channel->OpenNamed(QStringLiteral("Other"), QStringLiteral("select * from Items"));
         QVERIFY(other && other != page);
         QCOMPARE(page->fieldByName("Name").asText(), QStringLiteral("two")); // untouched
     }
@@ -249,7 +263,8 @@ private slots:
     void findNamedRunsNothing()
     {
         QCOMPARE(m_channel->FindNamed(QStringLiteral("Unknown")), nullptr);
-        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("Page"), QStringLiteral("select * from Items order by ID"));
+        SqliteDataset *page =
+            m_channel->OpenNamed(QStringLiteral("Page"), QStringLiteral("select * from Items order by ID"));
         page->next();
         QCOMPARE(m_channel->FindNamed(QStringLiteral("PAGE")), page);
         QCOMPARE(page->fieldByName("ID").asInteger(), 2); // still where the caller left it
@@ -257,7 +272,8 @@ private slots:
 
     void failedNamedStatementKeepsTheName()
     {
-        QCOMPARE(m_channel->OpenNamed(QStringLiteral("Page"), QStringLiteral("select * from Nowhere")), nullptr);
+        QCOMPARE(m_channel->OpenNamed(QStringLiteral("Page"), QStringLiteral("select * from Nowhere")),
+                 nullptr);
         SqliteDataset *kept = m_channel->FindNamed(QStringLiteral("Page"));
         QVERIFY(kept);
         QVERIFY(!kept->isActive());
@@ -315,8 +331,8 @@ private slots:
 
     void executeListInTransactionRollsBackCompletely()
     {
-        sqlite3_create_function(m_channel->database().handle(), "counted", 0, SQLITE_UTF8, nullptr,
-                                countCall, nullptr, nullptr);
+        sqlite3_create_function(m_channel->database().handle(), "counted", 0, SQLITE_UTF8, nullptr, countCall,
+                                nullptr, nullptr);
         g_calls = 0;
         QVERIFY(m_channel->Execute(QStringLiteral("update Items set Amount = counted() where ID = 1")));
         QCOMPARE(g_calls, 1);
@@ -331,8 +347,9 @@ private slots:
         QVERIFY(!m_channel->lastError().isEmpty());
         QCOMPARE(m_channel->database().transactionDepth(), 0);
         // The channel is usable afterwards.
-        QVERIFY(m_channel->ExecuteListInTransaction({QStringLiteral("delete from Items where ID = 1"),
-                                                     QStringLiteral("update Items set Amount = 0 where ID = 3")}));
+        QVERIFY(m_channel->ExecuteListInTransaction(
+            {QStringLiteral("delete from Items where ID = 1"),
+             QStringLiteral("update Items set Amount = 0 where ID = 3")}));
         QCOMPARE(items(), QStringLiteral("two=20,three=0"));
     }
 
@@ -348,11 +365,12 @@ private slots:
 
     void transactionSeesOpenDatasetsUnchanged()
     {
-        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("Page"), QStringLiteral("select Name from Items order by ID"));
+        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("Page"),
+                                                   QStringLiteral("select Name from Items order by ID"));
         QVERIFY(page);
         QVERIFY(m_channel->ExecuteInTransaction(QStringLiteral("delete from Items where ID = 2")));
-        QVERIFY(!m_channel->ExecuteListInTransaction({QStringLiteral("delete from Items"),
-                                                      QStringLiteral("delete from Nowhere")}));
+        QVERIFY(!m_channel->ExecuteListInTransaction(
+            {QStringLiteral("delete from Items"), QStringLiteral("delete from Nowhere")}));
         QStringList names;
         for (; !page->eof(); page->next())
             names << page->fieldByName("Name").asText();
@@ -395,10 +413,11 @@ private slots:
 
     void duePageStatementReadsAndStaysReadOnly()
     {
-        QVERIFY(m_channel->Execute(QStringLiteral(
-            "insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, Vocamo_Ability, Vocamo_Time) "
-            "values (0, 3, 7, 250, 40544.25)")));
-        SqliteDataset *page = m_channel->OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(Statements::DuePage));
+        QVERIFY(m_channel->Execute(QStringLiteral("insert into Vocamo(Vocamo_CategoryID, Vocamo_BookID, "
+                                                  "Vocamo_WordID, Vocamo_Ability, Vocamo_Time) "
+                                                  "values (0, 3, 7, 250, 40544.25)")));
+        SqliteDataset *page =
+            m_channel->OpenNamed(QStringLiteral("DuePage"), QString::fromLatin1(Statements::DuePage));
         QVERIFY2(page, qPrintable(m_channel->lastError()));
         QCOMPARE(page->fieldCount(), 26);
         QCOMPARE(page->fieldByName("WORD_NAME").asText(), QStringLiteral("apple"));

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(int(all.size()), TColourPens::KeptPens);
         QCOMPARE(all.front().Colour, 0x00FF00u);
         QCOMPARE(all.front().Title, QStringLiteral("it's green"));
-        QCOMPARE(all.back().Colour, quint32(1000 + 1)); // the oldest added one went
+        QCOMPARE(all.back().Colour, quint32(1000 + 1));  // the oldest added one went
         QCOMPARE(recentColours(2), QList<quint32>{123}); // another user's pens stay
         QCOMPARE(channel->database().transactionDepth(), 0);
     }

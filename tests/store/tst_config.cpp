@@ -66,20 +66,29 @@ private slots:
 
         QTest::newRow("addition kept") << QByteArray(R"({"User_Addition": 30})") << "Addition" << 30;
         QTest::newRow("addition at least 1") << QByteArray(R"({"User_Addition": 0})") << "Addition" << 1;
-        QTest::newRow("addition null default") << QByteArray(R"({"User_Addition": null})") << "Addition" << 56;
-        QTest::newRow("addition numeric text") << QByteArray(R"({"User_Addition": "40"})") << "Addition" << 40;
+        QTest::newRow("addition null default")
+            << QByteArray(R"({"User_Addition": null})") << "Addition" << 56;
+        QTest::newRow("addition numeric text")
+            << QByteArray(R"({"User_Addition": "40"})") << "Addition" << 40;
         QTest::newRow("addition bad text") << QByteArray(R"({"User_Addition": "many"})") << "Addition" << 56;
-        QTest::newRow("first line width min 120") << QByteArray(R"({"User_FirstLineWidth": 50})") << "FirstLineWidth" << 120;
-        QTest::newRow("font size min 13") << QByteArray(R"({"User_GeneralFontSize": 12})") << "GeneralFontSize" << 13;
-        QTest::newRow("font size kept") << QByteArray(R"({"User_GeneralFontSize": 20})") << "GeneralFontSize" << 20;
+        QTest::newRow("first line width min 120")
+            << QByteArray(R"({"User_FirstLineWidth": 50})") << "FirstLineWidth" << 120;
+        QTest::newRow("font size min 13")
+            << QByteArray(R"({"User_GeneralFontSize": 12})") << "GeneralFontSize" << 13;
+        QTest::newRow("font size kept")
+            << QByteArray(R"({"User_GeneralFontSize": 20})") << "GeneralFontSize" << 20;
         QTest::newRow("first value min 1") << QByteArray(R"({"User_FirstValue": -3})") << "FirstValue" << 1;
-        QTest::newRow("second value 0 allowed") << QByteArray(R"({"User_SecondValue": 0})") << "SecondValue" << 0;
+        QTest::newRow("second value 0 allowed")
+            << QByteArray(R"({"User_SecondValue": 0})") << "SecondValue" << 0;
         QTest::newRow("speed min 1") << QByteArray(R"({"User_Speed": 0})") << "Speed" << 1;
         QTest::newRow("speed kept") << QByteArray(R"({"User_Speed": 24})") << "Speed" << 24;
-        QTest::newRow("initial state") << QByteArray(R"({"User_InitialVocamoState": 11})") << "InitialState" << 11;
-        QTest::newRow("form width no minimum") << QByteArray(R"({"User_FormWidth": 500})") << "FormWidth" << 500;
+        QTest::newRow("initial state")
+            << QByteArray(R"({"User_InitialVocamoState": 11})") << "InitialState" << 11;
+        QTest::newRow("form width no minimum")
+            << QByteArray(R"({"User_FormWidth": 500})") << "FormWidth" << 500;
         QTest::newRow("colour") << QByteArray(R"({"User_BookColor": 255})") << "BookColor" << 255;
-        QTest::newRow("fraction not whole") << QByteArray(R"({"User_FormHeight": 1.5})") << "FormHeight" << 818;
+        QTest::newRow("fraction not whole")
+            << QByteArray(R"({"User_FormHeight": 1.5})") << "FormHeight" << 818;
         QTest::newRow("flag false") << QByteArray(R"({"User_ShowCenter": false})") << "ShowCenter" << 0;
         QTest::newRow("flag as number") << QByteArray(R"({"User_ShowCenter": 0})") << "ShowCenter" << 0;
         QTest::newRow("flag as text") << QByteArray(R"({"User_IsUpperCase": "1"})") << "IsUpperCase" << 1;
@@ -95,12 +104,19 @@ private slots:
         TConfig c;
         c.ApplyAccount(QJsonDocument::fromJson(json).object());
         const QHash<QString, int> values{
-            {"Addition", c.Addition}, {"FirstLineWidth", c.FirstLineWidth},
-            {"GeneralFontSize", c.GeneralFontSize}, {"FirstValue", c.FirstValue},
-            {"SecondValue", c.SecondValue}, {"Speed", c.Speed}, {"InitialState", c.InitialState},
-            {"FormWidth", c.FormWidth}, {"FormHeight", c.FormHeight},
-            {"BookColor", int(c.BookColor)}, {"ShowCenter", int(c.ShowCenter)},
-            {"IsUpperCase", int(c.IsUpperCase)}, {"Examining", int(c.Examining)},
+            {"Addition", c.Addition},
+            {"FirstLineWidth", c.FirstLineWidth},
+            {"GeneralFontSize", c.GeneralFontSize},
+            {"FirstValue", c.FirstValue},
+            {"SecondValue", c.SecondValue},
+            {"Speed", c.Speed},
+            {"InitialState", c.InitialState},
+            {"FormWidth", c.FormWidth},
+            {"FormHeight", c.FormHeight},
+            {"BookColor", int(c.BookColor)},
+            {"ShowCenter", int(c.ShowCenter)},
+            {"IsUpperCase", int(c.IsUpperCase)},
+            {"Examining", int(c.Examining)},
             {"UseDeskTop", int(c.UseDeskTop)},
         };
         QVERIFY(values.contains(field));

@@ -170,7 +170,8 @@ private slots:
         QVERIFY(fixture.create(userRow(1, "u") + QString::fromUtf8(Words)));
         auto centre = fixture.openCentre();
         QVERIFY(insertExample(1, 2, packedExample("second"), "第二"));
-        QVERIFY(insertExample(1, 1, packedExample(QByteArray(" line one\nline two\r\n\0junk", 26)), " 第一 "));
+        QVERIFY(
+            insertExample(1, 1, packedExample(QByteArray(" line one\nline two\r\n\0junk", 26)), " 第一 "));
         QVERIFY(insertExample(1, 3, "not packed", "坏"));
         QVERIFY(fixture.run("insert into Dictionary values (1, x'00FF10');"));
 

@@ -33,9 +33,17 @@ private:
 
     static TDueWordRow dueWord(int wordId)
     {
-        return {.CategoryId = 1, .BookId = 2, .WordId = wordId, .Ability = 3, .Count = 4, .Round = 5,
-                .Time = 46000.5, .Content = QStringLiteral("it's"), .Symbol = QStringLiteral("[s]"),
-                .Sentence = std::nullopt, .Translation = std::nullopt};
+        return {.CategoryId = 1,
+                .BookId = 2,
+                .WordId = wordId,
+                .Ability = 3,
+                .Count = 4,
+                .Round = 5,
+                .Time = 46000.5,
+                .Content = QStringLiteral("it's"),
+                .Symbol = QStringLiteral("[s]"),
+                .Sentence = std::nullopt,
+                .Translation = std::nullopt};
     }
 
 private slots:
@@ -108,7 +116,8 @@ private slots:
             rows.fieldByName("HashCode").setAsText(QStringLiteral("new'one"));
             return rows.post();
         }));
-        QCOMPARE(m_store->scalar(QStringLiteral("select ID from Composition where Hashcode = 'new''one'")), 10);
+        QCOMPARE(m_store->scalar(QStringLiteral("select ID from Composition where Hashcode = 'new''one'")),
+                 10);
         QCOMPARE(count("Composition"), 1);
         QVERIFY(!RefillCompositions(*m_channel, [](SqliteDataset &) { return false; }));
         QCOMPARE(count("Composition"), 1);
@@ -120,10 +129,11 @@ private slots:
     {
         QCOMPARE(StoreDueWords(*m_channel, {dueWord(30), dueWord(31), dueWord(32)}), 3);
         QCOMPARE(count("Vocamo"), 3);
-        QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo where Vocamo_Content = 'it''s' "
-                                                "and Vocamo_Symbol = '[s]' and Vocamo_Sentence is null "
-                                                "and Vocamo_Translation is null and Vocamo_Time = 46000.5 "
-                                                "and Vocamo_Ability = 3 and Vocamo_Count = 4 and Vocamo_Round = 5")),
+        QCOMPARE(m_store->scalar(
+                     QStringLiteral("select count(*) from Vocamo where Vocamo_Content = 'it''s' "
+                                    "and Vocamo_Symbol = '[s]' and Vocamo_Sentence is null "
+                                    "and Vocamo_Translation is null and Vocamo_Time = 46000.5 "
+                                    "and Vocamo_Ability = 3 and Vocamo_Count = 4 and Vocamo_Round = 5")),
                  3);
         QVERIFY(RemoveDueWords(*m_channel, {{1, 2, 30}, {1, 2, 32}, {1, 3, 31}}));
         QCOMPARE(m_store->scalar(QStringLiteral("select Vocamo_WordID from Vocamo")), 31);

@@ -36,17 +36,15 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::newRow("config user") << QStringLiteral("Config") << QStringLiteral("UserName")
                                      << QStringLiteral("13800000000");
-        QTest::newRow("phone-number section") << QStringLiteral("13800000000")
-                                              << QStringLiteral("ReadingChapterID")
-                                              << QStringLiteral("42");
-        QTest::newRow("chinese value") << QStringLiteral("Config") << QStringLiteral("Nick")
-                                       << QStringLiteral("学习者 张三");
+        QTest::newRow("phone-number section")
+            << QStringLiteral("13800000000") << QStringLiteral("ReadingChapterID") << QStringLiteral("42");
+        QTest::newRow("chinese value")
+            << QStringLiteral("Config") << QStringLiteral("Nick") << QStringLiteral("学习者 张三");
         QTest::newRow("comma value") << QStringLiteral("Config") << QStringLiteral("List")
                                      << QStringLiteral("1,2,3");
-        QTest::newRow("blanks and quotes") << QStringLiteral("Config") << QStringLiteral("Odd")
-                                           << QStringLiteral("  a \"b\" ; c=d  ");
-        QTest::newRow("empty value") << QStringLiteral("Config") << QStringLiteral("Empty")
-                                     << QString();
+        QTest::newRow("blanks and quotes")
+            << QStringLiteral("Config") << QStringLiteral("Odd") << QStringLiteral("  a \"b\" ; c=d  ");
+        QTest::newRow("empty value") << QStringLiteral("Config") << QStringLiteral("Empty") << QString();
     }
     void roundTrip()
     {
@@ -118,25 +116,37 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
         QTest::newRow("lower-case section and key")
-            << QByteArray("[config]\nusername=13800000000\n") << "Config" << "UserName" << "13800000000";
+            << QByteArray("[config]\nusername=13800000000\n") << "Config"
+            << "UserName"
+            << "13800000000";
         QTest::newRow("upper-case section and key")
-            << QByteArray("[CONFIG]\nUSERNAME=13900000000\n") << "Config" << "UserName" << "13900000000";
-        QTest::newRow("mixed-case section, exact key")
-            << QByteArray("[cOnFiG]\nUserName=1\n") << "Config" << "UserName" << "1";
-        QTest::newRow("exact section, lower-case key")
-            << QByteArray("[Config]\nzonecode=852\n") << "Config" << "ZoneCode" << "852";
+            << QByteArray("[CONFIG]\nUSERNAME=13900000000\n") << "Config"
+            << "UserName"
+            << "13900000000";
+        QTest::newRow("mixed-case section, exact key") << QByteArray("[cOnFiG]\nUserName=1\n") << "Config"
+                                                       << "UserName"
+                                                       << "1";
+        QTest::newRow("exact section, lower-case key") << QByteArray("[Config]\nzonecode=852\n") << "Config"
+                                                       << "ZoneCode"
+                                                       << "852";
         QTest::newRow("server addresses")
-            << QByteArray("[server]\nbaseurl=https://vocamo.example.org\n") << "Server" << "BaseUrl"
+            << QByteArray("[server]\nbaseurl=https://vocamo.example.org\n") << "Server"
+            << "BaseUrl"
             << "https://vocamo.example.org";
         QTest::newRow("phone-number section, lower-case key")
-            << QByteArray("[13800000000]\nreadingchapterid=42\n") << "13800000000" << "ReadingChapterID" << "42";
+            << QByteArray("[13800000000]\nreadingchapterid=42\n") << "13800000000"
+            << "ReadingChapterID"
+            << "42";
         QTest::newRow("the exact spelling wins")
-            << QByteArray("[config]\nusername=lower\n[Config]\nUserName=exact\n") << "Config" << "UserName"
+            << QByteArray("[config]\nusername=lower\n[Config]\nUserName=exact\n") << "Config"
+            << "UserName"
             << "exact";
-        QTest::newRow("another key stays absent")
-            << QByteArray("[config]\nusername=1\n") << "Config" << "ZoneCode" << "fallback";
-        QTest::newRow("another section stays absent")
-            << QByteArray("[configs]\nusername=1\n") << "Config" << "UserName" << "fallback";
+        QTest::newRow("another key stays absent") << QByteArray("[config]\nusername=1\n") << "Config"
+                                                  << "ZoneCode"
+                                                  << "fallback";
+        QTest::newRow("another section stays absent") << QByteArray("[configs]\nusername=1\n") << "Config"
+                                                      << "UserName"
+                                                      << "fallback";
     }
     void namesReadWithoutRegardToCase()
     {

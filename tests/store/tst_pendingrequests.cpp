@@ -66,18 +66,21 @@ private slots:
         QCOMPARE(stored[1].Operation, QStringLiteral("Config"));
         QCOMPARE(stored[2].Body, QByteArray("{\"n\":3}"));
         QCOMPARE(m_queue->Count(), 3);
-        QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from PendingRequest where Created = 46000.25")), 1);
+        QCOMPARE(
+            m_store->scalar(QStringLiteral("select count(*) from PendingRequest where Created = 46000.25")),
+            1);
     }
 
     void bodyRoundTrips_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("single quotes") << QStringLiteral("Query") << QByteArray("{\"strText\":\"it's O'Neil''s\"}");
+        QTest::newRow("single quotes")
+            << QStringLiteral("Query") << QByteArray("{\"strText\":\"it's O'Neil''s\"}");
         QTest::newRow("statement in text")
             << QStringLiteral("Qu'ery") << QByteArray("{\"t\":\"'); drop table PendingRequest; --\"}");
-        QTest::newRow("chinese and escapes") << QStringLiteral("Query")
-                                             << QStringLiteral("{\"t\":\"确定 \\\"取消\\\" \\\\n %1 ?\"}").toUtf8();
+        QTest::newRow("chinese and escapes")
+            << QStringLiteral("Query") << QStringLiteral("{\"t\":\"确定 \\\"取消\\\" \\\\n %1 ?\"}").toUtf8();
     }
 
     void bodyRoundTrips()

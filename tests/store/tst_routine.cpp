@@ -36,8 +36,8 @@ QByteArray zlibOf(const QByteArray &data)
 {
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-              reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()), 6);
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+              uLong(data.size()), 6);
     out.resize(qsizetype(size));
     return out;
 }
@@ -81,7 +81,8 @@ private slots:
         uLongf size = uLongf(data.size());
         QCOMPARE(uncompress(reinterpret_cast<Bytef *>(inflated.data()), &size,
                             reinterpret_cast<const Bytef *>(stream.constData() + 4),
-                            uLong(stream.size() - 4)), Z_OK);
+                            uLong(stream.size() - 4)),
+                 Z_OK);
         QCOMPARE(inflated, data);
 
         QString error;
@@ -197,14 +198,13 @@ private slots:
         write(QStringLiteral("good.dat"), packed);
         write(QStringLiteral("empty.dat"), {});
         write(QStringLiteral("bad.dat"), le32(100) + "garbage");
-        write(QStringLiteral("test.qrc"),
-              "<RCC><qresource prefix=\"/routine-test\">"
-              "<file>good.dat</file><file>empty.dat</file><file>bad.dat</file>"
-              "</qresource></RCC>");
+        write(QStringLiteral("test.qrc"), "<RCC><qresource prefix=\"/routine-test\">"
+                                          "<file>good.dat</file><file>empty.dat</file><file>bad.dat</file>"
+                                          "</qresource></RCC>");
         QProcess process;
         process.setWorkingDirectory(dir.path());
-        process.start(rcc, {QStringLiteral("--binary"), QStringLiteral("test.qrc"),
-                            QStringLiteral("-o"), QStringLiteral("test.rcc")});
+        process.start(rcc, {QStringLiteral("--binary"), QStringLiteral("test.qrc"), QStringLiteral("-o"),
+                            QStringLiteral("test.rcc")});
         QVERIFY(process.waitForFinished());
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(QResource::registerResource(dir.filePath(QStringLiteral("test.rcc"))));
@@ -258,7 +258,8 @@ private slots:
         for (int keySize = 0; keySize <= 2; ++keySize) {
             const QByteArray size = QByteArray::number(128 + 64 * keySize);
             QTest::newRow((size + " ascii").constData()) << keySize << QStringLiteral("abandon");
-            QTest::newRow((size + " chinese").constData()) << keySize << QStringLiteral("v. 放弃；抛弃 [例] He abandoned his car.");
+            QTest::newRow((size + " chinese").constData())
+                << keySize << QStringLiteral("v. 放弃；抛弃 [例] He abandoned his car.");
             QTest::newRow((size + " 16 bytes").constData()) << keySize << QStringLiteral("0123456789abcdef");
             QTest::newRow((size + " empty").constData()) << keySize << QString();
         }
@@ -436,8 +437,8 @@ private slots:
 
     void guidAndHash()
     {
-        const QRegularExpression guidShape(QStringLiteral(
-            "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+        const QRegularExpression guidShape(
+            QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
         QVERIFY(guidShape.match(NewGuidText()).hasMatch());
         const QRegularExpression hashShape(QStringLiteral("^[0-9A-F]{32}$"));
         QSet<QString> seen;
@@ -457,8 +458,10 @@ private slots:
         QTest::newRow("blanks only") << QStringLiteral(" \t\r\n ") << QString();
         QTest::newRow("control chars") << QStringLiteral("\x01\x1f word \x7f") << QStringLiteral("word \x7f");
         QTest::newRow("inner kept") << QStringLiteral("  a  b  ") << QStringLiteral("a  b");
-        QTest::newRow("ideographic space kept") << QStringLiteral("\u3000词\u3000") << QStringLiteral("\u3000词\u3000");
-        QTest::newRow("no-break space kept") << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
+        QTest::newRow("ideographic space kept")
+            << QStringLiteral("\u3000词\u3000") << QStringLiteral("\u3000词\u3000");
+        QTest::newRow("no-break space kept")
+            << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
     }
     void delphiTrim()
     {
@@ -477,7 +480,8 @@ private slots:
         QTest::newRow("LF") << QStringLiteral("a\nb\nc") << QStringLiteral("a b c");
         QTest::newRow("CR") << QStringLiteral("a\rb") << QStringLiteral("a b");
         QTest::newRow("outer breaks trimmed") << QStringLiteral("\r\n a\nb \r\n") << QStringLiteral("a b");
-        QTest::newRow("U+3000 kept") << QStringLiteral("\u3000中\n文\u3000") << QStringLiteral("\u3000中 文\u3000");
+        QTest::newRow("U+3000 kept") << QStringLiteral("\u3000中\n文\u3000")
+                                     << QStringLiteral("\u3000中 文\u3000");
         QTest::newRow("tab inside kept") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
     }
     void flattenLines()

@@ -73,9 +73,8 @@ void TestSearchQuery::initTestCase()
         return;
     }
     QVERIFY2(m_channel.OpenDatabase(store, QString()), qPrintable(m_channel.lastError()));
-    QVERIFY2(m_channel.Execute(QStringLiteral(
-                 "insert into TotalWords (WORD_ID, WORD_NAME, WORD_TRANS) "
-                 "values (100000, 'o''clock', 'adv. ……点钟 (o''clock)')")),
+    QVERIFY2(m_channel.Execute(QStringLiteral("insert into TotalWords (WORD_ID, WORD_NAME, WORD_TRANS) "
+                                              "values (100000, 'o''clock', 'adv. ……点钟 (o''clock)')")),
              qPrintable(m_channel.lastError()));
     m_haveStore = true;
 }
@@ -122,11 +121,10 @@ void TestSearchQuery::buildSearchCondition_data()
     QTest::newRow("no added parentheses")
         << "a | b & c" << true << Name("%a%") + " or " + Name("%b%") + " and " + Name("%c%");
     QTest::newRow("group before and")
-        << "(a | b) & c" << true
-        << "(" + Name("%a%") + " or " + Name("%b%") + ")" + " and " + Name("%c%");
-    QTest::newRow("group after or")
-        << "a | (b & c)" << false
-        << Trans("%a%") + " or " + "(" + Trans("%b%") + " and " + Trans("%c%") + ")";
+        << "(a | b) & c" << true << "(" + Name("%a%") + " or " + Name("%b%") + ")" + " and " + Name("%c%");
+    QTest::newRow("group after or") << "a | (b & c)" << false
+                                    << Trans("%a%") + " or " + "(" + Trans("%b%") + " and " + Trans("%c%")
+                                           + ")";
     QTest::newRow("unclosed parenthesis shields nothing")
         << "(a | b" << true << Trans("%(a%") + " or " + Name("%b%");
     QTest::newRow("missing right operand") << "a &" << true << Name("%a%");
@@ -139,8 +137,7 @@ void TestSearchQuery::buildSearchCondition_data()
     // A term holding a quote searches the meanings, with the quote doubled.
     QTest::newRow("apostrophe") << "o'clock" << true << Trans("%o''clock%");
     QTest::newRow("lone quote") << "'" << false << Trans("%''%");
-    QTest::newRow("injection attempt")
-        << "x' or 'a' like 'a" << true << Trans("%x'' or ''a'' like ''a%");
+    QTest::newRow("injection attempt") << "x' or 'a' like 'a" << true << Trans("%x'' or ''a'' like ''a%");
 }
 
 void TestSearchQuery::buildSearchCondition()
@@ -207,8 +204,7 @@ void TestSearchQuery::conditionRunsOnTheSampleStore_data()
     QTest::newRow("meaning") << u"苹果"_s << false << QStringList{"apple"};
     QTest::newRow("name and meaning") << u"apple & 苹果"_s << true << QStringList{"apple"};
     QTest::newRow("group and meaning") << u"(cat | dog) & 猫"_s << true << QStringList{"cat"};
-    QTest::newRow("and binds before or")
-        << u"cat | dog & 狗"_s << true << QStringList{"cat", "catch", "dog"};
+    QTest::newRow("and binds before or") << u"cat | dog & 狗"_s << true << QStringList{"cat", "catch", "dog"};
     QTest::newRow("apostrophe by name searches meanings") << "o'clock" << true << QStringList{"o'clock"};
     QTest::newRow("lone apostrophe") << "'" << false << QStringList{"o'clock"};
     QTest::newRow("quote cannot widen the search") << "x' or 'a' like 'a" << true << QStringList{};
@@ -252,8 +248,10 @@ void TestSearchQuery::deeplyNestedTextStillRuns_data()
     QTest::addColumn<bool>("runs");
     QTest::newRow("30 operators") << QStringLiteral("cat|").repeated(30) + QStringLiteral("dog") << true;
     QTest::newRow("30 parentheses") << QString(30, u'(') + QStringLiteral("cat") + QString(30, u')') << true;
-    QTest::newRow("50,000 operators") << QStringLiteral("cat&").repeated(50000) + QStringLiteral("cat") << false;
-    QTest::newRow("50,000 parentheses") << QString(50000, u'(') + QStringLiteral("cat") + QString(50000, u')') << false;
+    QTest::newRow("50,000 operators")
+        << QStringLiteral("cat&").repeated(50000) + QStringLiteral("cat") << false;
+    QTest::newRow("50,000 parentheses")
+        << QString(50000, u'(') + QStringLiteral("cat") + QString(50000, u')') << false;
 }
 
 void TestSearchQuery::deeplyNestedTextStillRuns()

@@ -133,10 +133,9 @@ private slots:
 
     void loadLayoutMatchesChoiceWithoutCase()
     {
-        QVERIFY(fixture->run(
-            "insert into Interface values (1, 0, 1, 5, ' Panel ', 'PANEL左 ');"
-            "insert into Interface values (1, 0, 2, 6, 'Panel', 'Panel上下');"
-            "insert into Interface values (1, 0, 21, 7, 'Other', 'Other字体大小');"));
+        QVERIFY(fixture->run("insert into Interface values (1, 0, 1, 5, ' Panel ', 'PANEL左 ');"
+                             "insert into Interface values (1, 0, 2, 6, 'Panel', 'Panel上下');"
+                             "insert into Interface values (1, 0, 21, 7, 'Other', 'Other字体大小');"));
         const TLayout layout = user->LoadLayout();
         QCOMPARE(layout.Count(), 2);
         QCOMPARE(layout.Find("panel")->Left, 5);
@@ -185,7 +184,8 @@ private slots:
     void moreTips()
     {
         QVERIFY(fixture->run(
-            "insert into Tips values (1, 65, 'A', 'a', '', 3), (1, 66, 'B', 'b', '', 2), (1, 67, 'C', 'c', '', 1);"
+            "insert into Tips values (1, 65, 'A', 'a', '', 3), (1, 66, 'B', 'b', '', 2), (1, 67, 'C', 'c', "
+            "'', 1);"
             "insert into PressCount values (1, 1, 65, 0, 4, 0), (1, 1, 66, 0, 4, 0), (1, 1, 67, 0, 9, 0);"));
         user->LoadMoreTips(1);
         QCOMPARE(keys(user->MoreTips), (QList<int>{67, 66, 65}));
@@ -223,12 +223,12 @@ private slots:
         QTest::newRow("names only") << "aaa" << true << " apple  cherry,banana_split "
                                     << QStringList{"apple", "banana split", "cherry"};
         QTest::newRow("one A dropped") << "aaa" << true << "A apple a" << QStringList{"apple", "a"};
-        QTest::newRow("quoted entries skipped") << "aaa" << true << "o'clock \"apple\" cherry"
-                                                << QStringList{"cherry"};
+        QTest::newRow("quoted entries skipped")
+            << "aaa" << true << "o'clock \"apple\" cherry" << QStringList{"cherry"};
         QTest::newRow("first name itself") << "o'clock" << true << "" << QStringList{"o'clock"};
         QTest::newRow("empty list") << "aaa" << true << "" << QStringList{};
-        QTest::newRow("inflected forms") << "aaa" << false << "apples looked_after"
-                                         << QStringList{"apple", "look after"};
+        QTest::newRow("inflected forms")
+            << "aaa" << false << "apples looked_after" << QStringList{"apple", "look after"};
     }
 
     void openWordList()

@@ -66,7 +66,9 @@ private:
         SqliteDataset *ds = channel().Query(
             QString::fromLatin1(Statements::DuePage)
             + QStringLiteral(" and Vocamo_CategoryID = %1 and Vocamo_BookID = %2 and Vocamo_WordID = %3")
-                  .arg(category).arg(bookId).arg(wordId));
+                  .arg(category)
+                  .arg(bookId)
+                  .arg(wordId));
         if (!ds || ds->eof())
             return nullptr;
         return TWord::LoadWord(*ds, true, forBook, centre->Channel.get());
@@ -129,7 +131,8 @@ private slots:
             << 10 << 30.5 << 3 << 0 << 1 << QByteArray(R"({"User_Speed":24})") << 13;
         QTest::newRow("speed 0 counts as 1 hour")
             << 10 << 1.55 << 3 << 0 << 1 << QByteArray(R"({"User_Speed":0})") << 10;
-        QTest::newRow("first value 20") << 10 << 0.5 << 3 << 0 << 1 << QByteArray(R"({"User_FirstValue":20})") << 30;
+        QTest::newRow("first value 20")
+            << 10 << 0.5 << 3 << 0 << 1 << QByteArray(R"({"User_FirstValue":20})") << 30;
         QTest::newRow("marked in the future") << 10 << -3.5 << 3 << 0 << 1 << defaults << 18;
         QTest::newRow("ability 0, just marked") << 0 << 0.5 << 3 << 0 << 2 << defaults << 1;
     }
@@ -200,12 +203,22 @@ private slots:
         QTest::addColumn<QString>("example");
         QTest::addColumn<QString>("exampleTrans");
 
-        QTest::newRow("null own texts") << "null, null, null, null" << "sym" << "n. 第一  v. 第二"
-                                        << "word example" << "word class";
-        QTest::newRow("empty own texts") << "'', '', '', 'ignored'" << "sym" << "n. 第一  v. 第二"
-                                         << "word example" << "word class";
-        QTest::newRow("own texts") << "'own sym', ' own' || char(10) || 'meaning ', 'own sentence', 'own trans'"
-                                   << "own sym" << "own meaning" << "own sentence" << "own trans";
+        QTest::newRow("null own texts") << "null, null, null, null"
+                                        << "sym"
+                                        << "n. 第一  v. 第二"
+                                        << "word example"
+                                        << "word class";
+        QTest::newRow("empty own texts") << "'', '', '', 'ignored'"
+                                         << "sym"
+                                         << "n. 第一  v. 第二"
+                                         << "word example"
+                                         << "word class";
+        QTest::newRow("own texts")
+            << "'own sym', ' own' || char(10) || 'meaning ', 'own sentence', 'own trans'"
+            << "own sym"
+            << "own meaning"
+            << "own sentence"
+            << "own trans";
     }
 
     void loadWordFromDueRow()
@@ -219,7 +232,8 @@ private slots:
             QStringLiteral("insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, "
                            "Vocamo_Ability, Vocamo_Count, Vocamo_Round, Vocamo_Time, Vocamo_Symbol, "
                            "Vocamo_Content, Vocamo_Sentence, Vocamo_Translation) "
-                           "values (31, 5, 100, 7, 4, 2, 45000.5, %1);").arg(ownTexts)));
+                           "values (31, 5, 100, 7, 4, 2, 45000.5, %1);")
+                .arg(ownTexts)));
         const auto word = loadDue(31, 5, 100, book.get());
         QVERIFY(word);
         QCOMPARE(word->Symbol, symbol);
@@ -321,7 +335,8 @@ private slots:
 
         QCOMPARE(fixture->scalar("select count(*) from Vocamo"), 3);
         QCOMPARE(fixture->scalar("select count(*) from Vocamo where Vocamo_CategoryID = 0 and "
-                                 "Vocamo_BookID = 5 and Vocamo_WordID = 100"), 0);
+                                 "Vocamo_BookID = 5 and Vocamo_WordID = 100"),
+                 0);
         QCOMPARE(sender.marks.size(), size_t(1));
         const auto &m = sender.marks.front();
         QCOMPARE(m.category, 0);
@@ -376,8 +391,10 @@ private slots:
         word.WordId = 101;
         QVERIFY(word.SaveExample("It's an apple.", "这是一个苹果。"));
         QCOMPARE(fixture->scalar("select count(*) from TotalWords where WORD_EXAMPLE = 'It''s an apple.' "
-                                 "and WORD_CLASS = '这是一个苹果。'"), 1);
-        QVERIFY(fixture->run("update TotalWords set WORD_TRANS = 'a' || char(13) || 'b' where WORD_ID = 101;"));
+                                 "and WORD_CLASS = '这是一个苹果。'"),
+                 1);
+        QVERIFY(
+            fixture->run("update TotalWords set WORD_TRANS = 'a' || char(13) || 'b' where WORD_ID = 101;"));
         QVERIFY(word.ReloadTexts());
         QCOMPARE(word.Example, QStringLiteral("It's an apple."));
         QCOMPARE(word.ExampleTrans, QStringLiteral("这是一个苹果。"));
@@ -421,11 +438,21 @@ private slots:
         QTest::addColumn<QString>("synonyms");
         QTest::addColumn<QString>("antonyms");
         QTest::addColumn<QString>("markers");
-        QTest::newRow("none") << "" << "" << "";
-        QTest::newRow("blanks only") << "  " << " " << "";
-        QTest::newRow("synonyms") << "AB" << "" << "Z";
-        QTest::newRow("antonyms") << "" << "CD" << "B";
-        QTest::newRow("both") << "AB" << "CD" << "ZB";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "";
+        QTest::newRow("blanks only") << "  "
+                                     << " "
+                                     << "";
+        QTest::newRow("synonyms") << "AB"
+                                  << ""
+                                  << "Z";
+        QTest::newRow("antonyms") << ""
+                                  << "CD"
+                                  << "B";
+        QTest::newRow("both") << "AB"
+                              << "CD"
+                              << "ZB";
     }
 
     void markers()
@@ -487,9 +514,12 @@ private slots:
     void pageWords()
     {
         TWord a(nullptr, nullptr), b(nullptr, nullptr), c(nullptr, nullptr);
-        a.Name = "beta"; a.Ability = 5;
-        b.Name = "Alpha"; b.Ability = 5;
-        c.Name = "gamma"; c.Ability = 1;
+        a.Name = "beta";
+        a.Ability = 5;
+        b.Name = "Alpha";
+        b.Ability = 5;
+        c.Name = "gamma";
+        c.Ability = 1;
         TPageWords page;
         QVERIFY(page.AllDone());
         page.Add(&a);

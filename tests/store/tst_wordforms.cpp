@@ -41,12 +41,11 @@ void TestWordForms::initTestCase()
         QVERIFY2(db.execScript(QString::fromUtf8(schema.readAll())), qPrintable(db.lastError()));
         // " go " is stored with blanks to show that base forms are trimmed; "'twas" holds
         // a quote, which must not break the lookup statement.
-        QVERIFY2(db.execScript(QStringLiteral(
-                     "insert into Irregular values (' go ', 'went', 'gone');"
-                     "insert into Irregular values ('wend', 'went', 'went');"
-                     "insert into Irregular values ('be', 'was', 'been');"
-                     "insert into Irregular values ('be', '''twas', '''twas');"
-                     "insert into Irregular values ('run', 'ran', 'run');")),
+        QVERIFY2(db.execScript(QStringLiteral("insert into Irregular values (' go ', 'went', 'gone');"
+                                              "insert into Irregular values ('wend', 'went', 'went');"
+                                              "insert into Irregular values ('be', 'was', 'been');"
+                                              "insert into Irregular values ('be', '''twas', '''twas');"
+                                              "insert into Irregular values ('run', 'ran', 'run');")),
                  qPrintable(db.lastError()));
         QVERIFY2(db.commit(), qPrintable(db.lastError()));
     }
@@ -64,8 +63,7 @@ void TestWordForms::wordForms_data()
     QTest::newRow("plain ed") << "played" << QStringList{"played", "play", "playe"};
     QTest::newRow("four characters ending in ed: no doubled form")
         << "zzed" << QStringList{"zzed", "zz", "zze"};
-    QTest::newRow("five characters ending in ed")
-        << "added" << QStringList{"added", "add", "adde", "ad"};
+    QTest::newRow("five characters ending in ed") << "added" << QStringList{"added", "add", "adde", "ad"};
     QTest::newRow("doubled consonant before ing")
         << "running" << QStringList{"running", "runn", "runne", "run"};
     QTest::newRow("four characters ending in ing") << "sing" << QStringList{"sing", "s", "se"};
@@ -81,25 +79,18 @@ void TestWordForms::wordForms_data()
     QTest::newRow("es") << "boxes" << QStringList{"boxes", "boxe", "box"};
     QTest::newRow("s") << "cats" << QStringList{"cats", "cat"};
     QTest::newRow("ness") << "kindness" << QStringList{"kindness", "kindnes", "kind"};
-    QTest::newRow("possessive: no suffix rule")
-        << "John's" << QStringList{"John's", "John"};
-    QTest::newRow("possessive of a suffixed word")
-        << "kindness's" << QStringList{"kindness's", "kindness"};
+    QTest::newRow("possessive: no suffix rule") << "John's" << QStringList{"John's", "John"};
+    QTest::newRow("possessive of a suffixed word") << "kindness's" << QStringList{"kindness's", "kindness"};
     QTest::newRow("possessive in capitals") << "JOHN'S" << QStringList{"JOHN'S", "JOHN"};
-    QTest::newRow("irregular past, in row order")
-        << "went" << QStringList{"went", "go", "wend"};
+    QTest::newRow("irregular past, in row order") << "went" << QStringList{"went", "go", "wend"};
     QTest::newRow("irregular participle") << "gone" << QStringList{"gone", "go"};
     QTest::newRow("irregular lookup ignores case") << "WENT" << QStringList{"WENT", "go", "wend"};
-    QTest::newRow("irregular before suffix forms")
-        << "been" << QStringList{"been", "be"};
-    QTest::newRow("irregular form that is also a base form")
-        << "run" << QStringList{"run", "run"};
-    QTest::newRow("quote in the looked-up text")
-        << "'twas" << QStringList{"'twas", "be", "'twa"};
+    QTest::newRow("irregular before suffix forms") << "been" << QStringList{"been", "be"};
+    QTest::newRow("irregular form that is also a base form") << "run" << QStringList{"run", "run"};
+    QTest::newRow("quote in the looked-up text") << "'twas" << QStringList{"'twas", "be", "'twa"};
     QTest::newRow("capitals keep their case")
         << "STOPPED" << QStringList{"STOPPED", "STOPP", "STOPPE", "STOP"};
-    QTest::newRow("appended y stays lower case")
-        << "CITIES" << QStringList{"CITIES", "CITIE", "CITy"};
+    QTest::newRow("appended y stays lower case") << "CITIES" << QStringList{"CITIES", "CITIE", "CITy"};
     QTest::newRow("no rule") << "apple" << QStringList{"apple"};
     QTest::newRow("Chinese text") << u"苹果"_s << QStringList{u"苹果"_s};
     QTest::newRow("empty") << "" << QStringList{""};
@@ -117,16 +108,14 @@ void TestWordForms::phraseForms_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("forms");
 
-    QTest::newRow("phrase")
-        << "looked after" << QStringList{"looked after", "look after", "looke after"};
-    QTest::newRow("irregular head")
-        << "went off" << QStringList{"went off", "go off", "wend off"};
-    QTest::newRow("longer tail")
-        << "gave up on" << QStringList{"gave up on"};
+    QTest::newRow("phrase") << "looked after" << QStringList{"looked after", "look after", "looke after"};
+    QTest::newRow("irregular head") << "went off" << QStringList{"went off", "go off", "wend off"};
+    QTest::newRow("longer tail") << "gave up on" << QStringList{"gave up on"};
     QTest::newRow("blanks around and inside")
         << "  looked   after  " << QStringList{"looked after", "look after", "looke after"};
     QTest::newRow("single word") << "cities" << QStringList{"cities", "citie", "city"};
-    QTest::newRow("single word with blanks") << " stopped " << QStringList{"stopped", "stopp", "stoppe", "stop"};
+    QTest::newRow("single word with blanks")
+        << " stopped " << QStringList{"stopped", "stopp", "stoppe", "stop"};
     QTest::newRow("empty") << "" << QStringList{};
     QTest::newRow("blanks only") << "   " << QStringList{};
 }

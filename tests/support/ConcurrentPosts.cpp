@@ -25,9 +25,13 @@ int PostConcurrently(const QString &baseUrl, const QString &path, int clients, i
             }
             for (int r = 0; r < requestsPerClient; ++r) {
                 const QByteArray content = body(c, r);
-                auto result = client.Post(target, content.constData(), size_t(content.size()), "application/json");
-                if (!result || QJsonDocument::fromJson(QByteArray::fromStdString(result->body))
-                                       .object()[QStringLiteral("code")].toInt(-1) != 0)
+                auto result =
+                    client.Post(target, content.constData(), size_t(content.size()), "application/json");
+                if (!result
+                    || QJsonDocument::fromJson(QByteArray::fromStdString(result->body))
+                               .object()[QStringLiteral("code")]
+                               .toInt(-1)
+                           != 0)
                     ++failures;
             }
         });

@@ -23,4 +23,3 @@ inline constexpr char ChapterQuestionsAnswer[] = R"({"code":0,"data":{
             "Acquainted":[{"QuestionID":1,"TotalScore":0,"AnswerScore":3,"LastDate":100,"Hardness":2},
                           {"QuestionID":2,"TotalScore":2.5,"AnswerScore":1,"LastDate":41000}],
             "Strange":[{"QuestionID":3,"TotalScore":9,"AnswerScore":9,"Hardness":2}]}})";
-

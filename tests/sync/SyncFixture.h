@@ -29,9 +29,11 @@ public:
     explicit CannedServer(QByteArray answer, int delayMs = 0)
         : m_answer(std::move(answer)), m_delayMs(delayMs)
     {
-        m_server.Post(R"(/linkkk/(.*))", [this](const httplib::Request &request, httplib::Response &response) {
+        m_server.Post(R"(/linkkk/(.*))", [this](const httplib::Request &request,
+                                                httplib::Response &response) {
             const int now = ++m_inFlight;
-            for (int seen = m_maxInFlight; now > seen && !m_maxInFlight.compare_exchange_weak(seen, now);) {}
+            for (int seen = m_maxInFlight; now > seen && !m_maxInFlight.compare_exchange_weak(seen, now);) {
+            }
             if (m_delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
             {
@@ -113,7 +115,8 @@ public:
         options.openRegistration = true;
         options.tlsCert = cert;
         options.tlsKey = key;
-        const QString content = qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/VocamoServer.content");
+        const QString content =
+            qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/VocamoServer.content");
         if (QFile::exists(content))
             options.contentPath = content;
         m_server = std::make_unique<TReferenceServer>(options);

@@ -55,24 +55,30 @@ private slots:
         CannedServer canned(DueWordsAnswer);
         TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
         m_centre->StudyTrack = 2;
-        QVERIFY(m_store->run(QStringLiteral("insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID) values (0, 9, 99)")));
+        QVERIFY(m_store->run(QStringLiteral(
+            "insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID) values (0, 9, 99)")));
         QVERIFY(DownloadDueWords());
         QCOMPARE(m_centre->DueCount, 2);
         QCOMPARE(canned.requests().at(0).value("CategoryID").toInt(), 31);
         QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo")), 2);
-        QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo where Vocamo_WordID = 11 and Vocamo_Symbol is null "
-                                                "and Vocamo_Sentence is null and Vocamo_Translation is null "
-                                                "and Vocamo_Ability = 4 and Vocamo_Count = 2 and Vocamo_Round = 1 "
-                                                "and Vocamo_Time = 25570")), 1);
-        QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo where Vocamo_WordID = 12 and Vocamo_Symbol = '[s]' "
-                                                "and Vocamo_Content = 'it''s' and Vocamo_Translation = '例子'")), 1);
+        QCOMPARE(m_store->scalar(QStringLiteral(
+                     "select count(*) from Vocamo where Vocamo_WordID = 11 and Vocamo_Symbol is null "
+                     "and Vocamo_Sentence is null and Vocamo_Translation is null "
+                     "and Vocamo_Ability = 4 and Vocamo_Count = 2 and Vocamo_Round = 1 "
+                     "and Vocamo_Time = 25570")),
+                 1);
+        QCOMPARE(m_store->scalar(QStringLiteral(
+                     "select count(*) from Vocamo where Vocamo_WordID = 12 and Vocamo_Symbol = '[s]' "
+                     "and Vocamo_Content = 'it''s' and Vocamo_Translation = '例子'")),
+                 1);
     }
 
     void dueWordsFailureLeavesTheTableEmpty()
     {
         CannedServer canned(R"({"code":5,"data":[]})");
         TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
-        QVERIFY(m_store->run(QStringLiteral("insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID) values (0, 9, 99)")));
+        QVERIFY(m_store->run(QStringLiteral(
+            "insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID) values (0, 9, 99)")));
         m_centre->DueCount = 7;
         QVERIFY(!DownloadDueWords());
         QCOMPARE(m_centre->DueCount, 0);
@@ -89,7 +95,8 @@ private slots:
         const int due = m_centre->DueCount;
         QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo")), due);
 
-        SqliteDataset *rows = m_centre->Channel->Query(QStringLiteral("select * from Vocamo order by Vocamo_WordID"));
+        SqliteDataset *rows =
+            m_centre->Channel->Query(QStringLiteral("select * from Vocamo order by Vocamo_WordID"));
         QVERIFY(rows);
         std::vector<std::unique_ptr<TWord>> words;
         for (rows->first(); !rows->eof() && words.size() < 3; rows->next()) {
@@ -101,7 +108,8 @@ private slots:
             words.push_back(std::move(word));
         }
         // One word alone (operation 2), two as a page (operation 26).
-        m_centre->WordMarkSender()->SendWordMark(words[0]->CategoryId, words[0]->BookId, 5, 40, words[0]->WordId);
+        m_centre->WordMarkSender()->SendWordMark(words[0]->CategoryId, words[0]->BookId, 5, 40,
+                                                 words[0]->WordId);
         QCOMPARE(m_centre->DueCount, due - 1);
         TPageWords page;
         page.DefaultMark = 11;
@@ -112,13 +120,15 @@ private slots:
         QCOMPARE(int(words[1]->Mark), 11);
         QVERIFY(client.WaitForQueue());
 
-        const auto single = server.server().wordState(testAccount(), words[0]->CategoryId, words[0]->BookId, words[0]->WordId);
+        const auto single = server.server().wordState(testAccount(), words[0]->CategoryId, words[0]->BookId,
+                                                      words[0]->WordId);
         QVERIFY(single.exists);
         QCOMPARE(single.ability, 40);
         QCOMPARE(single.count, 5);
         for (int i = 1; i < 3; ++i) {
             const TWord &word = *words[size_t(i)];
-            const auto state = server.server().wordState(testAccount(), word.CategoryId, word.BookId, word.WordId);
+            const auto state =
+                server.server().wordState(testAccount(), word.CategoryId, word.BookId, word.WordId);
             QVERIFY(state.exists);
             QCOMPARE(state.ability, word.NextAbility(word.Mark));
             QCOMPARE(state.count, word.StudyCount + 1);
@@ -248,7 +258,7 @@ private slots:
         QCOMPARE(int(questions.size()), 3);
         QCOMPARE(questions[0].ScoreRatio, 3.0);
         QCOMPARE(questions[0].LastDay, 40544);
-        QCOMPARE(questions[1].TotalScore, 2);   // halves to even
+        QCOMPARE(questions[1].TotalScore, 2); // halves to even
         QCOMPARE(questions[1].LastDay, 41000);
         QCOMPARE(questions[2].Hardness, 0);
         QCOMPARE(questions[2].ScoreRatio, 0.0);

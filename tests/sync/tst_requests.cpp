@@ -5,8 +5,8 @@
 #include "SyncFixture.h"
 
 #include "store/Environment.h"
-#include "sync/ServerLink.h"
 #include "support/Certificates.h"
+#include "sync/ServerLink.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,7 +106,9 @@ private slots:
         QFETCH(int, code);
         CannedServer canned(answer);
         TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
-        QCOMPARE(AnswerCode(PostRequest(QLatin1String(Protocol::QueryOperation), Protocol::TRequest{.OperateType = 24}.ToJson())), code);
+        QCOMPARE(AnswerCode(PostRequest(QLatin1String(Protocol::QueryOperation),
+                                        Protocol::TRequest{.OperateType = 24}.ToJson())),
+                 code);
     }
 
     void signInGood()
@@ -124,7 +126,8 @@ private slots:
     void signInWrongPassword()
     {
         ServerFixture server;
-        QVERIFY(server.server().addAccount(QLatin1String(TestZone), QLatin1String(TestPhone), QStringLiteral("111111")));
+        QVERIFY(server.server().addAccount(QLatin1String(TestZone), QLatin1String(TestPhone),
+                                           QStringLiteral("111111")));
         TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
         QVERIFY(!SignIn(testAccount(), QStringLiteral("222222")));
         QCOMPARE(m_messages, QStringList{QStringLiteral("用户不存在或密码不对！")});
@@ -145,8 +148,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("no errCode") << QByteArray(R"({"code":0,"data":{"UserInfo":{"User_ID":5}}})");
-        QTest::newRow("errCode text") << QByteArray(R"({"code":0,"data":{"errCode":"x","UserInfo":{"User_ID":5}}})");
-        QTest::newRow("other errCode") << QByteArray(R"({"code":0,"data":{"errCode":9,"UserInfo":{"User_ID":5}}})");
+        QTest::newRow("errCode text")
+            << QByteArray(R"({"code":0,"data":{"errCode":"x","UserInfo":{"User_ID":5}}})");
+        QTest::newRow("other errCode")
+            << QByteArray(R"({"code":0,"data":{"errCode":9,"UserInfo":{"User_ID":5}}})");
         QTest::newRow("no data") << QByteArray(R"({"code":0})");
     }
     void signInWithoutErrCode()
@@ -158,7 +163,8 @@ private slots:
         QVERIFY(m_messages.isEmpty());
         QVERIFY(m_centre->UserInfo.isEmpty());
         // The separator inside a password goes out unchanged.
-        QCOMPARE(canned.requests().at(0).value("strBookID").toString(), testAccount() + QStringLiteral("##a##b"));
+        QCOMPARE(canned.requests().at(0).value("strBookID").toString(),
+                 testAccount() + QStringLiteral("##a##b"));
         QCOMPARE(canned.requests().at(0).value("OperateType").toInt(), 22);
     }
 
@@ -168,9 +174,11 @@ private slots:
         const QString url = server.baseUrl();
         server.stop();
         QStringList calls;
-        SetBusyCursorHook([&calls](bool busy) { calls << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
+        SetBusyCursorHook(
+            [&calls](bool busy) { calls << (busy ? QStringLiteral("on") : QStringLiteral("off")); });
         TSyncClient client(*m_centre, settingsFor(url));
-        QVERIFY(!PostRequest(QLatin1String(Protocol::QueryOperation), Protocol::TRequest{.OperateType = 24}.ToJson()));
+        QVERIFY(!PostRequest(QLatin1String(Protocol::QueryOperation),
+                             Protocol::TRequest{.OperateType = 24}.ToJson()));
         SetBusyCursorHook({});
         QCOMPARE(calls, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
     }
@@ -253,7 +261,9 @@ private slots:
     {
         QVERIFY(m_store->run(QStringLiteral("drop table PendingRequest")));
         TSyncClient client(*m_centre, settingsFor(QStringLiteral("http://127.0.0.1:1")));
-        QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from sqlite_master where name = 'PendingRequest'")), 1);
+        QCOMPARE(m_store->scalar(
+                     QStringLiteral("select count(*) from sqlite_master where name = 'PendingRequest'")),
+                 1);
     }
 
     void selfSignedServerTrustedOnlyThroughCaFile()

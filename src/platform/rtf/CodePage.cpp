@@ -46,8 +46,7 @@ struct CodePage::Handles
     }
 };
 
-CodePage::CodePage(int codePage)
-    : m_number(codePage), m_handles(std::make_unique<Handles>())
+CodePage::CodePage(int codePage) : m_number(codePage), m_handles(std::make_unique<Handles>())
 {
     const QByteArray name = iconvName(codePage);
     m_handles->toUtf8 = openOrNone("UTF-8", name.constData());
@@ -113,12 +112,9 @@ bool CodePage::isLeadByte(unsigned char byte) const
     case 936:
     case 949:
     case 950:
-    case 54936:
-        return byte >= 0x81 && byte <= 0xFE;
-    case 932:
-        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    default:
-        return false;
+    case 54936: return byte >= 0x81 && byte <= 0xFE;
+    case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    default: return false;
     }
 }
 

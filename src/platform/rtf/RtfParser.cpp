@@ -15,12 +15,12 @@ namespace vocamo {
 
 namespace {
 
-constexpr int kMaxDepth = 256;          // deeper groups share their parent's state
-constexpr int kMaxWordLength = 32;      // longer control words are not real ones
-constexpr int kMaxParamDigits = 10;     // more digits are read but do not count
+constexpr int kMaxDepth = 256;      // deeper groups share their parent's state
+constexpr int kMaxWordLength = 32;  // longer control words are not real ones
+constexpr int kMaxParamDigits = 10; // more digits are read but do not count
 constexpr qint64 kParamLimit = 2000000000;
-constexpr int kMaxSkipCount = 64;       // \ucN
-constexpr int kMaxHalfPoints = 3276;    // 1638 points, the largest size rich edits allow
+constexpr int kMaxSkipCount = 64;    // \ucN
+constexpr int kMaxHalfPoints = 3276; // 1638 points, the largest size rich edits allow
 constexpr int kMaxFontNameLength = 128;
 constexpr int kDefaultCodePage = 936;
 
@@ -37,7 +37,7 @@ struct GroupState
     bool strike = false;
     int foreground = 0; // colour table indices; 0 is the automatic colour
     int background = 0;
-    int skipCount = 1;  // \ucN
+    int skipCount = 1; // \ucN
     RtfAlignment alignment = RtfAlignment::Default;
 };
 
@@ -71,33 +71,82 @@ int hexValue(char c)
 // Destinations whose content is not document text.
 bool isSkippedDestination(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 44> names = {
-        "annotation", "atnauthor", "atndate", "atnid", "author", "bkmkend", "bkmkstart",
-        "buptim", "colorschememapping", "comment", "creatim", "datastore", "doccomm",
-        "filetbl", "fldinst", "footer", "footerf", "footerl", "footerr", "footnote",
-        "generator", "header", "headerf", "headerl", "headerr", "info", "keywords",
-        "latentstyles", "listoverridetable", "listtable", "nonshppict", "object",
-        "operator", "pict", "printim", "revtbl", "revtim", "rsidtbl", "stylesheet",
-        "subject", "tc", "template", "themedata", "xe"};
+    static constexpr std::array<std::string_view, 44> names = {"annotation",
+                                                               "atnauthor",
+                                                               "atndate",
+                                                               "atnid",
+                                                               "author",
+                                                               "bkmkend",
+                                                               "bkmkstart",
+                                                               "buptim",
+                                                               "colorschememapping",
+                                                               "comment",
+                                                               "creatim",
+                                                               "datastore",
+                                                               "doccomm",
+                                                               "filetbl",
+                                                               "fldinst",
+                                                               "footer",
+                                                               "footerf",
+                                                               "footerl",
+                                                               "footerr",
+                                                               "footnote",
+                                                               "generator",
+                                                               "header",
+                                                               "headerf",
+                                                               "headerl",
+                                                               "headerr",
+                                                               "info",
+                                                               "keywords",
+                                                               "latentstyles",
+                                                               "listoverridetable",
+                                                               "listtable",
+                                                               "nonshppict",
+                                                               "object",
+                                                               "operator",
+                                                               "pict",
+                                                               "printim",
+                                                               "revtbl",
+                                                               "revtim",
+                                                               "rsidtbl",
+                                                               "stylesheet",
+                                                               "subject",
+                                                               "tc",
+                                                               "template",
+                                                               "themedata",
+                                                               "xe"};
     return std::find(names.begin(), names.end(), word) != names.end();
 }
 
 // Destinations we read (their text is document text or a table we parse).
 bool isKnownDestination(std::string_view word)
 {
-    return word == "fonttbl" || word == "colortbl" || word == "fldrslt" || word == "ud"
-        || word == "upr" || word == "pntext" || word == "listtext" || word == "field"
-        || isSkippedDestination(word);
+    return word == "fonttbl" || word == "colortbl" || word == "fldrslt" || word == "ud" || word == "upr"
+           || word == "pntext" || word == "listtext" || word == "field" || isSkippedDestination(word);
 }
 
 char16_t specialCharacter(std::string_view word)
 {
-    struct Named { std::string_view name; char16_t character; };
-    static constexpr std::array<Named, 15> table = {{
-        {"line", 0x2028}, {"tab", u'\t'}, {"cell", u'\t'}, {"emdash", 0x2014},
-        {"endash", 0x2013}, {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019},
-        {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
-        {"enspace", 0x2002}, {"qmspace", 0x2005}, {"zwj", 0x200D}, {"zwnj", 0x200C}}};
+    struct Named
+    {
+        std::string_view name;
+        char16_t character;
+    };
+    static constexpr std::array<Named, 15> table = {{{"line", 0x2028},
+                                                     {"tab", u'\t'},
+                                                     {"cell", u'\t'},
+                                                     {"emdash", 0x2014},
+                                                     {"endash", 0x2013},
+                                                     {"bullet", 0x2022},
+                                                     {"lquote", 0x2018},
+                                                     {"rquote", 0x2019},
+                                                     {"ldblquote", 0x201C},
+                                                     {"rdblquote", 0x201D},
+                                                     {"emspace", 0x2003},
+                                                     {"enspace", 0x2002},
+                                                     {"qmspace", 0x2005},
+                                                     {"zwj", 0x200D},
+                                                     {"zwnj", 0x200C}}};
     for (const Named &n : table)
         if (n.name == word)
             return n.character;
@@ -121,8 +170,8 @@ QString sanitized(const QString &text)
             }
             continue;
         }
-        if (QChar::isLowSurrogate(c) || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC
-            || c == 0xFFFE || c == 0xFFFF) {
+        if (QChar::isLowSurrogate(c) || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC || c == 0xFFFE
+            || c == 0xFFFF) {
             out.append(QChar(0xFFFD));
         } else if (c == 0x2029) {
             out.append(QChar(0x2028));
@@ -136,10 +185,8 @@ QString sanitized(const QString &text)
 class Parser
 {
 public:
-    explicit Parser(const QByteArray &data)
-        : m_pos(data.constData()), m_end(data.constData() + data.size())
-    {
-    }
+    explicit Parser(const QByteArray &data) : m_pos(data.constData()), m_end(data.constData() + data.size())
+    {}
 
     RtfContent run();
 
@@ -174,12 +221,12 @@ private:
     int m_documentCodePage = kDefaultCodePage;
     int m_defaultFont = -1;
 
-    QByteArray m_bytes;        // \'hh and raw bytes waiting to be decoded
+    QByteArray m_bytes; // \'hh and raw bytes waiting to be decoded
     int m_bytesCodePage = 0;
     bool m_expectTrailByte = false;
 
     std::map<int, FontEntry> m_fonts;
-    int m_fontNumber = -1;     // entry being read in the font table
+    int m_fontNumber = -1; // entry being read in the font table
     FontEntry m_fontEntry;
     bool m_fontEntryOpen = false;
 
@@ -270,8 +317,7 @@ void Parser::controlSequence()
     const char *start = m_pos;
     while (m_pos < m_end && isLetter(*m_pos))
         ++m_pos;
-    const std::string_view word(start, size_t(std::min<ptrdiff_t>(m_pos - start,
-                                                                  kMaxWordLength + 1)));
+    const std::string_view word(start, size_t(std::min<ptrdiff_t>(m_pos - start, kMaxWordLength + 1)));
     bool negative = false;
     if (m_pos + 1 < m_end && *m_pos == '-' && isDigit(m_pos[1])) {
         negative = true;
@@ -332,24 +378,13 @@ void Parser::controlSymbol(char c)
     switch (c) {
     case '\\':
     case '{':
-    case '}':
-        put(char16_t(c));
-        break;
-    case '~':
-        put(0x00A0);
-        break;
-    case '-':
-        put(0x00AD);
-        break;
-    case '_':
-        put(0x2011);
-        break;
+    case '}': put(char16_t(c)); break;
+    case '~': put(0x00A0); break;
+    case '-': put(0x00AD); break;
+    case '_': put(0x2011); break;
     case '\r':
-    case '\n':
-        endParagraph();
-        break;
-    default:
-        break; // \: \| and unknown symbols carry no text
+    case '\n': endParagraph(); break;
+    default: break; // \: \| and unknown symbols carry no text
     }
 }
 
@@ -490,8 +525,7 @@ void Parser::controlWord(std::string_view word, bool hasParam, int param)
 void Parser::literal(unsigned char c)
 {
     switch (m_state.destination) {
-    case Destination::Skip:
-        return;
+    case Destination::Skip: return;
     case Destination::ColorTable:
         if (c == ';')
             commitColor();
@@ -503,8 +537,7 @@ void Parser::literal(unsigned char c)
             return;
         }
         break;
-    case Destination::Body:
-        break;
+    case Destination::Body: break;
     }
     if (m_pendingSkip > 0) {
         --m_pendingSkip;
@@ -676,8 +709,8 @@ RtfContent parsePlainText(const QByteArray &data)
 bool looksLikeRtf(const QByteArray &data)
 {
     qsizetype i = 0;
-    while (i < data.size() && (data.at(i) == ' ' || data.at(i) == '\t' || data.at(i) == '\r'
-                               || data.at(i) == '\n'))
+    while (i < data.size()
+           && (data.at(i) == ' ' || data.at(i) == '\t' || data.at(i) == '\r' || data.at(i) == '\n'))
         ++i;
     return data.mid(i, 5) == "{\\rtf";
 }

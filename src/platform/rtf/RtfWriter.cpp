@@ -123,8 +123,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 
-Output::Output(const std::vector<Paragraph> &paragraphs)
-    : m_colors{-1}
+Output::Output(const std::vector<Paragraph> &paragraphs) : m_colors{-1}
 {
     for (const Paragraph &paragraph : paragraphs) {
         for (const Run &run : paragraph.runs) {
@@ -147,8 +146,7 @@ void Output::writeHeader()
 {
     m_out += "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl";
     for (int i = 0; i < m_fonts.size(); ++i) {
-        m_out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset"
-                 + QByteArray::number(kCharset) + ' ';
+        m_out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + QByteArray::number(kCharset) + ' ';
         writeFontName(m_fonts.at(i));
         m_out += ";}";
     }
@@ -156,8 +154,7 @@ void Output::writeHeader()
     for (size_t i = 1; i < m_colors.size(); ++i) {
         const int rgb = m_colors[i];
         m_out += "\\red" + QByteArray::number((rgb >> 16) & 0xFF) + "\\green"
-                 + QByteArray::number((rgb >> 8) & 0xFF) + "\\blue"
-                 + QByteArray::number(rgb & 0xFF) + ';';
+                 + QByteArray::number((rgb >> 8) & 0xFF) + "\\blue" + QByteArray::number(rgb & 0xFF) + ';';
     }
     m_out += "}\r\n\\uc1\\pard\\plain";
     m_current = Marks{};
@@ -266,13 +263,12 @@ void Output::writeFontName(const QString &name)
             m_out += char(c);
         } else if (c < 0x80) {
             m_out += char(c);
-        } else if (const QByteArray bytes = QChar::isSurrogate(c)
-                                                ? QByteArray()
-                                                : m_gbk.encode(QStringView(name).mid(i, 1));
+        } else if (const QByteArray bytes =
+                       QChar::isSurrogate(c) ? QByteArray() : m_gbk.encode(QStringView(name).mid(i, 1));
                    !bytes.isEmpty()) {
             for (char byte : bytes)
-                m_out += "\\'" + QByteArray::number(static_cast<unsigned char>(byte), 16)
-                                     .rightJustified(2, '0');
+                m_out +=
+                    "\\'" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
         } else {
             writeUnicode(QStringView(name).mid(i, 1));
         }

@@ -66,9 +66,9 @@ enum : int {
     UnknownOperation = 3, // unknown operation name or code
     SignInRefused = 4,    // also "data" -> "errCode" 4
     UnknownUser = 5,
-    NotFound = 6,         // unknown book or item
-    TooLarge = 7,         // a body over 1 MiB
-    StoreFailed = 8,      // the server's own store failed
+    NotFound = 6,    // unknown book or item
+    TooLarge = 7,    // a body over 1 MiB
+    StoreFailed = 8, // the server's own store failed
 };
 } // namespace Code
 
@@ -118,14 +118,14 @@ struct TRequest
     int UserId = 0;
     int BookId = 0;
     int WordId = 0;
-    int Ability = 0;        // "VocamoAbility"
-    int Count = 0;          // "VocamoCount"
-    int Round = 0;          // "VocamoRound"
+    int Ability = 0; // "VocamoAbility"
+    int Count = 0;   // "VocamoCount"
+    int Round = 0;   // "VocamoRound"
     int GetNewData = 0;
     int BookIndex = 0;
     int WordCategoryId = -1;
-    QString Text = {};      // "strBookID"
-    QString Text2 = {};     // "strDesc"
+    QString Text = {};  // "strBookID"
+    QString Text2 = {}; // "strDesc"
 
     // The envelope with all thirteen members.
     QJsonObject ToJson() const;

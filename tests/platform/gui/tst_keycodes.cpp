@@ -109,14 +109,14 @@ void TestKeyCodes::command_data()
     QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << 10036 << 0;
     QTest::newRow("A") << int(Qt::Key_A) << int(Qt::NoModifier) << 10065 << 0;
     QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << 10065 << 4;
-    QTest::newRow("Ctrl+Shift+A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                  << 10065 << 4;
+    QTest::newRow("Ctrl+Shift+A") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier) << 10065
+                                  << 4;
     QTest::newRow("Shift+A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << 10065 << 0;
     QTest::newRow("Alt+A") << int(Qt::Key_A) << int(Qt::AltModifier) << 10065 << 0;
     QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << 10112 << 0;
     QTest::newRow(";") << int(Qt::Key_Semicolon) << int(Qt::NoModifier) << 10186 << 0;
-    QTest::newRow("Ctrl+keypad 1") << int(Qt::Key_1)
-                                   << int(Qt::ControlModifier | Qt::KeypadModifier) << 10097 << 4;
+    QTest::newRow("Ctrl+keypad 1") << int(Qt::Key_1) << int(Qt::ControlModifier | Qt::KeypadModifier) << 10097
+                                   << 4;
     QTest::newRow("Ctrl+`") << int(Qt::Key_QuoteLeft) << int(Qt::ControlModifier) << 10192 << 4;
     QTest::newRow("unmapped") << int(Qt::Key_VolumeUp) << int(Qt::NoModifier) << 0 << 0;
 }

@@ -12,8 +12,8 @@ namespace {
 // The format of the first character of `word` in the document.
 QTextCharFormat formatOf(const QTextDocument &document, const QString &word)
 {
-    const QTextCursor found = document.find(word, 0, QTextDocument::FindCaseSensitively
-                                                         | QTextDocument::FindWholeWords);
+    const QTextCursor found =
+        document.find(word, 0, QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
     if (found.isNull())
         return {};
     QTextCursor cursor(const_cast<QTextDocument *>(&document));
@@ -68,51 +68,41 @@ void TestRtfReader::text_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}"
                       "{\\f1\\fnil\\fcharset134 SimSun;}}\\f1 \\'c4\\'e3\\f0 caf\\'e9}")
         << QString::fromUtf8("你café");
-    QTest::newRow("invalid gbk byte") << QByteArray("{\\rtf1 a\\'ffb}")
-                                      << QString::fromUtf8("a\uFFFDb");
+    QTest::newRow("invalid gbk byte") << QByteArray("{\\rtf1 a\\'ffb}") << QString::fromUtf8("a\uFFFDb");
     QTest::newRow("unicode with one fallback char")
         << QByteArray("{\\rtf1 \\u20320?\\u22909?}") << QString::fromUtf8("你好");
     QTest::newRow("unicode with a two-byte fallback")
         << QByteArray("{\\rtf1\\uc2 \\u20320\\'c4\\'e3x}") << QString::fromUtf8("你x");
     QTest::newRow("unicode without fallback")
         << QByteArray("{\\rtf1\\uc0\\u20320 x}") << QString::fromUtf8("你x");
-    QTest::newRow("negative unicode") << QByteArray("{\\rtf1 \\u-255?}")
-                                      << QString::fromUtf8("！");
-    QTest::newRow("surrogate pair") << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}")
-                                    << QString::fromUtf8("😀");
-    QTest::newRow("lone surrogate") << QByteArray("{\\rtf1 a\\u-10179?b}")
-                                    << QString::fromUtf8("a\uFFFDb");
+    QTest::newRow("negative unicode") << QByteArray("{\\rtf1 \\u-255?}") << QString::fromUtf8("！");
+    QTest::newRow("surrogate pair") << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}") << QString::fromUtf8("😀");
+    QTest::newRow("lone surrogate") << QByteArray("{\\rtf1 a\\u-10179?b}") << QString::fromUtf8("a\uFFFDb");
     QTest::newRow("uc is scoped by groups")
         << QByteArray("{\\rtf1 {\\uc2 \\u20320\\'c4\\'e3}\\u22909?x}") << QString::fromUtf8("你好x");
     QTest::newRow("group end stops the fallback skip")
         << QByteArray("{\\rtf1\\uc3 {\\u20320}x}") << QString::fromUtf8("你x");
     QTest::newRow("paragraphs, lines, tabs")
         << QByteArray("{\\rtf1 a\\par b\\line c\\tab d}") << QString::fromUtf8("a\nb\u2028c\td");
-    QTest::newRow("backslash newline is a paragraph")
-        << QByteArray("{\\rtf1 a\\\nb}") << "a\nb";
+    QTest::newRow("backslash newline is a paragraph") << QByteArray("{\\rtf1 a\\\nb}") << "a\nb";
     QTest::newRow("line ends are not text") << QByteArray("{\\rtf1 a\r\nb\nc}") << "abc";
-    QTest::newRow("escaped symbols")
-        << QByteArray("{\\rtf1 \\{x\\} \\\\ a\\~b\\-c\\_d}")
-        << QString::fromUtf8("{x} \\ a\u00A0b\u00ADc\u2011d");
-    QTest::newRow("named characters")
-        << QByteArray("{\\rtf1 \\lquote a\\rquote \\emdash\\bullet}")
-        << QString::fromUtf8("\u2018a\u2019\u2014\u2022");
+    QTest::newRow("escaped symbols") << QByteArray("{\\rtf1 \\{x\\} \\\\ a\\~b\\-c\\_d}")
+                                     << QString::fromUtf8("{x} \\ a\u00A0b\u00ADc\u2011d");
+    QTest::newRow("named characters") << QByteArray("{\\rtf1 \\lquote a\\rquote \\emdash\\bullet}")
+                                      << QString::fromUtf8("\u2018a\u2019\u2014\u2022");
     QTest::newRow("destinations that are not text")
         << QByteArray("{\\rtf1{\\*\\generator Riched20;}{\\info{\\title T}{\\author A}}"
                       "{\\stylesheet{\\s0 Normal;}}{\\*\\unknown zzz{\\nested q}}"
                       "{\\pict\\pngblip 89504e47}{\\header h}visible}")
         << "visible";
-    QTest::newRow("binary data may hold braces")
-        << QByteArray("{\\rtf1 a{\\pict\\bin5 }}{x}}b}") << "ab";
+    QTest::newRow("binary data may hold braces") << QByteArray("{\\rtf1 a{\\pict\\bin5 }}{x}}b}") << "ab";
     QTest::newRow("field shows its result")
         << QByteArray("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}{\\fldrslt{click}}} end}")
         << "click end";
-    QTest::newRow("paragraph inside a group")
-        << QByteArray("{\\rtf1 {\\b a\\par b}c}") << "a\nbc";
+    QTest::newRow("paragraph inside a group") << QByteArray("{\\rtf1 {\\b a\\par b}c}") << "a\nbc";
     QTest::newRow("font and colour tables are not text")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red1\\green2\\blue3;}x}") << "x";
-    QTest::newRow("text after the document is ignored")
-        << QByteArray("{\\rtf1 a}b") << "a";
+    QTest::newRow("text after the document is ignored") << QByteArray("{\\rtf1 a}b") << "a";
     QTest::newRow("unknown control words are ignored")
         << QByteArray("{\\rtf1\\nosuchword12 a\\xyz b}") << "ab";
     QTest::newRow("control characters are dropped")
@@ -143,29 +133,32 @@ void TestRtfReader::marks_data()
     QTest::addColumn<QColor>("background");
 
     const QColor none;
-    QTest::newRow("plain") << "plain" << "Arial" << 14.0 << false << false << false << false
-                           << none << none;
-    QTest::newRow("bold") << "bold" << "Arial" << 14.0 << true << false << false << false
-                          << none << none;
-    QTest::newRow("italic") << "it" << "Arial" << 14.0 << false << true << false << false
-                            << none << none;
-    QTest::newRow("underline") << "ul" << "Arial" << 14.0 << false << false << true << false
-                               << none << none;
-    QTest::newRow("dotted underline") << "uld" << "Arial" << 14.0 << false << false << true
-                                      << false << none << none;
-    QTest::newRow("strike") << "st" << "Arial" << 14.0 << false << false << false << true
-                            << none << none;
-    QTest::newRow("colour") << "red" << "Arial" << 14.0 << false << false << false << false
-                            << QColor(255, 0, 0) << none;
-    QTest::newRow("highlight") << "hl" << "Arial" << 14.0 << false << false << false << false
-                               << none << QColor(0, 0, 255);
-    QTest::newRow("cb background") << "cb" << "Arial" << 14.0 << false << false << false
-                                    << false << none << QColor(255, 0, 0);
-    QTest::newRow("automatic colour entry") << "auto" << "Arial" << 14.0 << false << false
-                                            << false << false << none << none;
+    QTest::newRow("plain") << "plain"
+                           << "Arial" << 14.0 << false << false << false << false << none << none;
+    QTest::newRow("bold") << "bold"
+                          << "Arial" << 14.0 << true << false << false << false << none << none;
+    QTest::newRow("italic") << "it"
+                            << "Arial" << 14.0 << false << true << false << false << none << none;
+    QTest::newRow("underline") << "ul"
+                               << "Arial" << 14.0 << false << false << true << false << none << none;
+    QTest::newRow("dotted underline") << "uld"
+                                      << "Arial" << 14.0 << false << false << true << false << none << none;
+    QTest::newRow("strike") << "st"
+                            << "Arial" << 14.0 << false << false << false << true << none << none;
+    QTest::newRow("colour") << "red"
+                            << "Arial" << 14.0 << false << false << false << false << QColor(255, 0, 0)
+                            << none;
+    QTest::newRow("highlight") << "hl"
+                               << "Arial" << 14.0 << false << false << false << false << none
+                               << QColor(0, 0, 255);
+    QTest::newRow("cb background") << "cb"
+                                   << "Arial" << 14.0 << false << false << false << false << none
+                                   << QColor(255, 0, 0);
+    QTest::newRow("automatic colour entry")
+        << "auto"
+        << "Arial" << 14.0 << false << false << false << false << none << none;
     QTest::newRow("gbk font name, half-point size")
-        << "song" << QString::fromUtf8("宋体") << 10.5 << false << false << false << false
-        << none << none;
+        << "song" << QString::fromUtf8("宋体") << 10.5 << false << false << false << false << none << none;
 }
 
 void TestRtfReader::marks()
@@ -234,11 +227,10 @@ void TestRtfReader::alignment()
     QTextDocument document;
     RtfReader::read("{\\rtf1\\pard\\qc a\\par b\\par\\pard\\qr c\\par\\pard d\\par\\qj e}", &document);
     QCOMPARE(document.blockCount(), 5);
-    const QList<Qt::Alignment> expected = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignRight,
-                                           Qt::AlignLeft, Qt::AlignJustify};
+    const QList<Qt::Alignment> expected = {Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignLeft,
+                                           Qt::AlignJustify};
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(document.findBlockByNumber(i).blockFormat().alignment()
-                     & Qt::AlignHorizontal_Mask,
+        QCOMPARE(document.findBlockByNumber(i).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
                  expected.at(i));
 }
 
@@ -266,33 +258,32 @@ void TestRtfReader::hostileInput_data()
     QTest::addColumn<QString>("expected"); // the text that must be read
 
     const int tenMegabytes = 10 * 1024 * 1024;
-    QTest::newRow("10 MB of open groups")
-        << "{\\rtf1 a" + QByteArray(tenMegabytes, '{') + "b" << "ab";
+    QTest::newRow("10 MB of open groups") << "{\\rtf1 a" + QByteArray(tenMegabytes, '{') + "b"
+                                          << "ab";
     QTest::newRow("10 MB of nesting, closed again")
-        << "{\\rtf1 a" + QByteArray(tenMegabytes / 2, '{') + "\\b b"
-               + QByteArray(tenMegabytes / 2, '}') + "c}"
+        << "{\\rtf1 a" + QByteArray(tenMegabytes / 2, '{') + "\\b b" + QByteArray(tenMegabytes / 2, '}')
+               + "c}"
         << "abc";
     QTest::newRow("deep skipped destination")
-        << "{\\rtf1 a{\\*\\x" + QByteArray(1000000, '{') + "hidden" + QByteArray(1000000, '}')
-               + "}b}"
+        << "{\\rtf1 a{\\*\\x" + QByteArray(1000000, '{') + "hidden" + QByteArray(1000000, '}') + "}b}"
         << "ab";
     QTest::newRow("unbalanced") << QByteArray("{\\rtf1 a{\\b b") << "ab";
     QTest::newRow("extra closing braces") << QByteArray("{\\rtf1 a}}}}} b") << "a";
-    QTest::newRow("huge numbers")
-        << QByteArray("{\\rtf1\\fs99999999999999999999999 a\\u99999999999999 b\\uc999999999 "
-                      "\\f-99999999999\\cf2147483648\\highlight-2147483649 c}")
-        << QString::fromUtf8("a\uFFFDc"); // "b" is the skipped fallback of the \u
+    QTest::newRow("huge numbers") << QByteArray(
+        "{\\rtf1\\fs99999999999999999999999 a\\u99999999999999 b\\uc999999999 "
+        "\\f-99999999999\\cf2147483648\\highlight-2147483649 c}")
+                                  << QString::fromUtf8("a\uFFFDc"); // "b" is the skipped fallback of the \u
     QTest::newRow("huge binary length") << QByteArray("{\\rtf1 a\\bin99999999999999 xyz}") << "a";
     QTest::newRow("negative binary length") << QByteArray("{\\rtf1 a\\bin-5 x}") << "ax";
     QTest::newRow("truncated escape") << QByteArray("{\\rtf1 a\\'c") << "a";
     QTest::newRow("truncated backslash") << QByteArray("{\\rtf1 a\\") << "a";
     QTest::newRow("truncated lead byte") << QByteArray("{\\rtf1 a\\'c4") << QString::fromUtf8("a\uFFFD");
-    QTest::newRow("endless control word")
-        << "{\\rtf1 a\\" + QByteArray(1000000, 'x') + " b}" << "ab";
-    QTest::newRow("endless parameter")
-        << "{\\rtf1 a\\fs" + QByteArray(1000000, '9') + " b}" << "ab";
-    QTest::newRow("a million colours")
-        << "{\\rtf1{\\colortbl" + QByteArray(1000000, ';') + "}\\cf999999 a}" << "a";
+    QTest::newRow("endless control word") << "{\\rtf1 a\\" + QByteArray(1000000, 'x') + " b}"
+                                          << "ab";
+    QTest::newRow("endless parameter") << "{\\rtf1 a\\fs" + QByteArray(1000000, '9') + " b}"
+                                       << "ab";
+    QTest::newRow("a million colours") << "{\\rtf1{\\colortbl" + QByteArray(1000000, ';') + "}\\cf999999 a}"
+                                       << "a";
     QTest::newRow("nul bytes") << QByteArray("{\\rtf1 a\0b}", 11) << "ab";
 }
 

@@ -30,7 +30,9 @@ struct CharMarks
     QString describe() const
     {
         return QStringLiteral("'%1' %2 %3pt%4%5%6%7 fg=%8 bg=%9")
-            .arg(character).arg(family).arg(points)
+            .arg(character)
+            .arg(family)
+            .arg(points)
             .arg(QLatin1String(bold ? " bold" : ""), QLatin1String(italic ? " italic" : ""),
                  QLatin1String(underline ? " underline" : ""), QLatin1String(strike ? " strike" : ""))
             .arg(foreground, background);
@@ -94,9 +96,7 @@ const QList<QPair<QString, Builder>> &documents()
              c.insertText("under ", formatWith([](auto &f) { f.setFontUnderline(true); }));
              c.insertText("strike ", formatWith([](auto &f) { f.setFontStrikeOut(true); }));
              c.insertText("red ", formatWith([](auto &f) { f.setForeground(QColor(255, 0, 0)); }));
-             c.insertText("marked ", formatWith([](auto &f) {
-                              f.setBackground(QColor(255, 255, 0));
-                          }));
+             c.insertText("marked ", formatWith([](auto &f) { f.setBackground(QColor(255, 255, 0)); }));
              c.insertText("arial ", formatWith([](auto &f) {
                               f.setFontFamilies({"Arial"});
                               f.setFontPointSize(20);
@@ -150,7 +150,8 @@ const QList<QPair<QString, Builder>> &documents()
              c.insertText("x", formatWith([](auto &f) { f.setFontFamilies({"A{b}\\c"}); }));
              c.insertText(QString::fromUtf8("微软雅黑"),
                           formatWith([](auto &f) { f.setFontFamilies({QString::fromUtf8("微软雅黑")}); }));
-             c.insertText("k", formatWith([](auto &f) { f.setFontFamilies({QString::fromUtf8("맑은 고딕")}); }));
+             c.insertText("k",
+                          formatWith([](auto &f) { f.setFontFamilies({QString::fromUtf8("맑은 고딕")}); }));
          }},
     };
     return table;
