@@ -65,8 +65,7 @@ void SetPoolLogHook(TPoolLogHook hook)
 
 TProcessorThread::TProcessorThread(TThreadsPool &pool)
     : m_pool(pool), m_serial(pool.m_nextSerial.fetch_add(1))
-{
-}
+{}
 
 TProcessorThread::~TProcessorThread()
 {
@@ -197,8 +196,8 @@ void TProcessorThread::Execute()
         try {
             pool.FireProcessRequest(*m_current, *this);
         } catch (...) {
-            Log(QStringLiteral("OnProcessRequest for ") + description + QStringLiteral("\r\nraise Exception: ")
-                    + ExceptionText(std::current_exception()),
+            Log(QStringLiteral("OnProcessRequest for ") + description
+                    + QStringLiteral("\r\nraise Exception: ") + ExceptionText(std::current_exception()),
                 m_serial, 8);
         }
         {
@@ -225,7 +224,8 @@ void TProcessorThread::Execute()
 
 // ---- TThreadsPool ----
 
-TThreadsPool::TThreadsPool(TPoolClock clock) : m_clock(clock ? std::move(clock) : TPoolClock(SteadyMilliseconds))
+TThreadsPool::TThreadsPool(TPoolClock clock)
+    : m_clock(clock ? std::move(clock) : TPoolClock(SteadyMilliseconds))
 {
     Log(QStringLiteral("创建线程池"), 0, 5);
     m_nextCheck = m_clock(); // the check timer is first due at once

@@ -99,7 +99,6 @@ public:
     TThreadsPool(const TThreadsPool &) = delete;
     TThreadsPool &operator=(const TThreadsPool &) = delete;
 
-
     // Events; they run on the worker threads. Set them before the first request.
     std::function<void(TThreadsPool &pool, TWorkItem &item, TProcessorThread &thread)> OnProcessRequest;
     std::function<void(TThreadsPool &pool, TEmptyKind kind)> OnQueueEmpty;
@@ -109,7 +108,7 @@ public:
     std::atomic<quint32> ThreadDeadTimeout{0}; // ms; 0 = never dead
     std::atomic<quint32> ThreadsMax{1};
     std::atomic<quint32> ThreadsMin{0};
-    std::atomic<int> TaskCount{0}; // tasks of the current job, kept for the pool's user
+    std::atomic<int> TaskCount{0};              // tasks of the current job, kept for the pool's user
     std::atomic<quint32> DestroyTimeout{30000}; // ms the destruction waits for the workers
 
     // Queues a request, signals it once, and starts the first worker (up to ThreadsMin)

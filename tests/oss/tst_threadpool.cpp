@@ -241,7 +241,8 @@ private slots:
         QTest::newRow("timeout off") << int(tcsProcessing) << quint64(999999) << 0u << false << false;
         QTest::newRow("over the timeout") << int(tcsProcessing) << quint64(2001) << 2000u << false << true;
         QTest::newRow("at the timeout") << int(tcsProcessing) << quint64(2000) << 2000u << false << false;
-        QTest::newRow("waiting long is not dead") << int(tcsWaiting) << quint64(99999) << 2000u << false << false;
+        QTest::newRow("waiting long is not dead")
+            << int(tcsWaiting) << quint64(99999) << 2000u << false << false;
         QTest::newRow("asked to terminate") << int(tcsWaiting) << quint64(0) << 0u << true << true;
     }
     void dead()
@@ -497,7 +498,8 @@ private slots:
         }
         QCOMPARE(freed.load(), 2);
         QCOMPARE(processed.load(), 0);
-        QVERIFY(log.Contains(QStringLiteral("9 TProcessorThread.Create raise: Exception\r\n\tMessage: no session")));
+        QVERIFY(log.Contains(
+            QStringLiteral("9 TProcessorThread.Create raise: Exception\r\n\tMessage: no session")));
     }
 
     // Destruction does not wait for ever on a request that hangs: after its limit the
