@@ -1,6 +1,7 @@
 #include "ReferenceServer.h"
 
 #include "AccountStore.h"
+#include "BucketStore.h"
 #include "ServerContent.h"
 #include "ServerOperations.h"
 #include "SoundStore.h"
@@ -32,6 +33,7 @@ struct TReferenceServer::Private
     TServerContent content;
     std::unique_ptr<TServerOperations> operations;
     std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<TBucketServer> bucket;
     std::thread thread;
     std::atomic<int> port{0};
     bool tls = false;
@@ -153,11 +155,38 @@ bool TReferenceServer::start(QString *error)
     // stop() only ends a loop that has begun, so start() returns once it has.
     while (!d->http->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!startBucket(error)) {
+        stop();
+        return false;
+    }
     return true;
+}
+
+bool TReferenceServer::startBucket(QString *error)
+{
+    const QString dir = d->options.dataDir.isEmpty() ? QDir::currentPath() : d->options.dataDir;
+    TBucketOptions bucket;
+    bucket.folder = dir + QStringLiteral("/bucket");
+    bucket.keys = LoadOrIssueBucketKeys(dir, error);
+    d->bucket = std::make_unique<TBucketServer>(bucket);
+    return d->bucket->start(d->options.listen, d->options.bucketPort, d->options.tlsCert, d->options.tlsKey,
+                            error);
+}
+
+QString TReferenceServer::bucketUrl() const
+{
+    return d->bucket && d->bucket->isRunning() ? d->bucket->baseUrl() : QString();
+}
+
+TBucketKeys TReferenceServer::bucketKeys() const
+{
+    return d->bucket ? d->bucket->store().Options().keys : TBucketKeys();
 }
 
 void TReferenceServer::stop()
 {
+    if (d->bucket)
+        d->bucket->stop();
     if (!d->http)
         return;
     d->http->stop();

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct TBucketKeys;
+
 // Options of the reference application server.
 struct TServerOptions
 {
@@ -16,6 +18,7 @@ struct TServerOptions
     QString tlsCert, tlsKey;       // both set = HTTPS
     QString contentPath;           // books and words; empty = VocamoServer.content beside the executable
     int dueBatch = 200;            // at most this many due words per download
+    quint16 bucketPort = 0;        // the bucket's own listener; 0 = any free port
 };
 
 // The reference application server: POST base URL + "/linkkk/" + operation name
@@ -72,10 +75,18 @@ public:
     // the answer's JSON text out.
     QByteArray handle(const QString &operation, const QByteArray &body);
 
+    // The bucket (server/BucketStore.h) on its own listener beside the operations, with the
+    // key pair issued into the data folder at the first start: its base URL ("" before
+    // start) and the pair the program signs with.
+    QString bucketUrl() const;
+    TBucketKeys bucketKeys() const;
+
     // VocamoServer.content beside the executable.
     static QString defaultContentPath();
 
 private:
+    bool startBucket(QString *error);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

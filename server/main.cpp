@@ -1,12 +1,13 @@
 // vocamo-server: the reference application server, standalone.
 //
 //   vocamo-server [--port N] [--data DIR] [--open-registration]
-//                 [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--help]
+//                 [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N] [--help]
 //   vocamo-server add-account ZONE PHONE PASSWORD --data DIR
 
 #include "ReferenceServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 #include <QThread>
 
@@ -16,7 +17,8 @@ namespace {
 
 const char *const kUsage =
     "usage: vocamo-server [--port N] [--data DIR] [--open-registration]\n"
-    "                     [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--help]\n"
+    "                     [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N]\n"
+    "                     [--help]\n"
     "       vocamo-server add-account ZONE PHONE PASSWORD --data DIR\n"
     "\n"
     "  --port N             port to listen on (default: any free port, printed at start)\n"
@@ -24,7 +26,9 @@ const char *const kUsage =
     "  --open-registration  create an unknown account at its first sign-in\n"
     "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
     "  --tls-key FILE       ... and this private key (PEM)\n"
-    "  --listen ADDRESS     address to listen on (default 127.0.0.1)\n";
+    "  --listen ADDRESS     address to listen on (default 127.0.0.1)\n"
+    "  --bucket-port N      port of the object-storage bucket (default: any free port); its\n"
+    "                       key pair is DIR/bucket-keys.ini, issued at the first start\n";
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
@@ -56,17 +60,17 @@ bool Parse(const QStringList &args, Arguments &out, QString &problem)
             out.help = true;
         } else if (name == QLatin1String("--open-registration")) {
             out.options.openRegistration = true;
-        } else if (name == QLatin1String("--port")) {
+        } else if (name == QLatin1String("--port") || name == QLatin1String("--bucket-port")) {
             QString text;
             if (!value(text))
                 return false;
             bool ok = false;
             const uint port = text.toUInt(&ok);
             if (!ok || port > 65535) {
-                problem = QStringLiteral("--port takes a number from 0 to 65535");
+                problem = QStringLiteral("%1 takes a number from 0 to 65535").arg(name);
                 return false;
             }
-            out.options.port = quint16(port);
+            (name == QLatin1String("--port") ? out.options.port : out.options.bucketPort) = quint16(port);
         } else if (name == QLatin1String("--data")) {
             if (!value(out.options.dataDir))
                 return false;
@@ -146,6 +150,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     out << "vocamo-server: serving " << server.baseUrl() << "/linkkk/\n";
+    out << "vocamo-server: bucket " << server.bucketUrl() << " (key pair in "
+        << QDir(arguments.options.dataDir.isEmpty() ? QDir::currentPath() : arguments.options.dataDir)
+               .filePath(QStringLiteral("bucket-keys.ini"))
+        << ")\n";
     out.flush();
 
     while (!g_stopRequested)
