@@ -289,6 +289,10 @@ void TBucketStore::Register(httplib::Server &server)
             return;
         }
         const qint64 size = file->size();
+        if (size == 0) {
+            response.set_content(std::string(), "application/octet-stream"); // announces length 0
+            return;
+        }
         response.set_content_provider(size_t(size), "application/octet-stream",
                                       [file](size_t offset, size_t length, httplib::DataSink &sink) {
                                           if (!file->seek(qint64(offset)))

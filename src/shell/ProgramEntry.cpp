@@ -2,6 +2,7 @@
 
 #include "controls/Constant.h"
 #include "controls/Translations.h"
+#include "oss/ObjectStorage.h"
 #include "platform/AppPaths.h"
 #include "shell/BookVocamofrm.h"
 #include "shell/Loginfrm.h"
@@ -74,6 +75,7 @@ TProgramEntry::TStage TProgramEntry::Prepare()
     }
     m_centre->SetNotifier([](const QString &text) { ShowInfo(text, QApplication::activeWindow()); });
     m_sync = std::make_unique<TSyncClient>(*m_centre);
+    InstallObjectStorage(*m_centre, m_sync->Link());
     SetBusyCursorHook([](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,6 +4,7 @@
 #include "platform/SqliteDataset.h"
 #include "store/Channels.h"
 #include "store/ContentKeys.h"
+#include "store/ObjectStorage.h"
 #include "store/Routine.h"
 #include "store/Statements.h"
 #include "store/User.h"
@@ -58,6 +59,18 @@ TDataCenter::~TDataCenter()
 {
     if (g_dataCenter == this)
         g_dataCenter = nullptr;
+}
+
+TObjectStorage *TDataCenter::ObjectStorage()
+{
+    if (!m_objectStorage && m_objectStorageFactory)
+        m_objectStorage = m_objectStorageFactory();
+    return m_objectStorage.get();
+}
+
+void TDataCenter::SetObjectStorageFactory(std::function<std::unique_ptr<TObjectStorage>()> factory)
+{
+    m_objectStorageFactory = std::move(factory);
 }
 
 void TDataCenter::loadFeature()

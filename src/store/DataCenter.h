@@ -17,6 +17,7 @@
 
 class TAdoChannel;
 class TExample;
+class TObjectStorage;
 class TUser;
 class TWord;
 class TWordMarkSender;
@@ -86,6 +87,13 @@ public:
     static int CategoryOfTrack(int track);
     int StudyCategory() const { return CategoryOfTrack(StudyTrack); }
 
+    // The object-storage client: made by the factory on the first call and kept for the
+    // data centre's life; nullptr while no factory is set or the factory made none (no
+    // bucket configured). The factory comes from above the store (the program installs
+    // it), so the store knows only the interface.
+    TObjectStorage *ObjectStorage();
+    void SetObjectStorageFactory(std::function<std::unique_ptr<TObjectStorage>()> factory);
+
     // The receiver of single marked words (not owned; nullptr: updates are not sent).
     void SetWordMarkSender(TWordMarkSender *sender) { m_wordMarkSender = sender; }
     TWordMarkSender *WordMarkSender() const { return m_wordMarkSender; }
@@ -113,6 +121,8 @@ private:
 
     std::function<void(const QString &)> m_notifier;
     TWordMarkSender *m_wordMarkSender = nullptr;
+    std::function<std::unique_ptr<TObjectStorage>()> m_objectStorageFactory;
+    std::unique_ptr<TObjectStorage> m_objectStorage;
 };
 
 // The living data centre, or nullptr when none exists.

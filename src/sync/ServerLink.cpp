@@ -1,5 +1,6 @@
 #include "sync/ServerLink.h"
 
+#include "server/BucketStore.h"
 #include "server/ReferenceServer.h"
 
 #include <QDir>
@@ -50,7 +51,33 @@ QString TServerLink::SoundUrl() const
 
 QString TServerLink::BucketUrl() const
 {
-    return m_settings.BucketUrl.isEmpty() ? BaseUrl() : m_settings.BucketUrl;
+    if (!m_settings.BucketUrl.isEmpty())
+        return m_settings.BucketUrl;
+    if (UsesEmbeddedServer()) {
+        std::lock_guard lock(m_mutex);
+        return m_server ? m_server->bucketUrl() : QString();
+    }
+    return BaseUrl();
+}
+
+TBucketAccess TServerLink::Bucket() const
+{
+    TBucketAccess access;
+    access.Url = BucketUrl();
+    if (!access.Url.isEmpty() && !access.Url.endsWith(QLatin1Char('/')))
+        access.Url += QLatin1Char('/');
+    access.Name = m_settings.BucketName.isEmpty() ? QStringLiteral("vocamo") : m_settings.BucketName;
+    access.KeyId = m_settings.BucketKeyId;
+    access.Secret = m_settings.BucketSecret.toUtf8();
+    if (access.KeyId.isEmpty() && UsesEmbeddedServer()) {
+        std::lock_guard lock(m_mutex);
+        if (m_server) {
+            const TBucketKeys keys = m_server->bucketKeys();
+            access.KeyId = keys.KeyId;
+            access.Secret = keys.Secret;
+        }
+    }
+    return access;
 }
 
 bool TServerLink::IsLocal() const

@@ -9,6 +9,16 @@
 
 class TReferenceServer;
 
+// How to reach the object-storage bucket.
+struct TBucketAccess
+{
+    QString Url; // objects are at Url + key; ends in "/"
+    QString Name;
+    QString KeyId;
+    QByteArray Secret;
+    bool IsComplete() const { return !Url.isEmpty() && !KeyId.isEmpty() && !Secret.isEmpty(); }
+};
+
 // The addresses of the servers the program talks to. With no BaseUrl in the settings the
 // reference server runs inside the program: started on first use on 127.0.0.1 with a free
 // port, open registration and its data under AppDataLocation + "/server", stopped when
@@ -28,9 +38,14 @@ public:
     // The application server's base URL without a trailing "/"; empty before Start() of
     // the embedded server or when it failed.
     QString BaseUrl() const;
-    // Sound store and bucket: the configured address, else the application server's.
+    // Sound store and bucket: the configured address, else the embedded server's bucket
+    // (for the bucket) or the application server's.
     QString SoundUrl() const;
     QString BucketUrl() const;
+    // The bucket's address, name ("vocamo" unless configured) and key pair: those of the
+    // settings, else the embedded server's (issued by it at its first start). Incomplete
+    // when neither names a key pair.
+    TBucketAccess Bucket() const;
     QString CaFile() const { return m_settings.CaFile; }
     bool UsesEmbeddedServer() const { return m_settings.BaseUrl.isEmpty(); }
     // The configured or embedded server is on this machine.

@@ -15,6 +15,9 @@ TServerSettings TServerSettings::FromIni(TIni &ini)
     settings.BaseUrl = DelphiTrim(ini.ReadText(QStringLiteral("BaseUrl")));
     settings.SoundUrl = DelphiTrim(ini.ReadText(QStringLiteral("SoundUrl")));
     settings.BucketUrl = DelphiTrim(ini.ReadText(QStringLiteral("BucketUrl")));
+    settings.BucketName = DelphiTrim(ini.ReadText(QStringLiteral("BucketName")));
+    settings.BucketKeyId = DelphiTrim(ini.ReadText(QStringLiteral("BucketKeyId")));
+    settings.BucketSecret = DelphiTrim(ini.ReadText(QStringLiteral("BucketSecret")));
     settings.CaFile = DelphiTrim(ini.ReadText(QStringLiteral("CaFile")));
     while (settings.BaseUrl.endsWith(QLatin1Char('/')))
         settings.BaseUrl.chop(1);

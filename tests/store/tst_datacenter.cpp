@@ -2,6 +2,7 @@
 
 #include "store/Channels.h"
 #include "store/ContentKeys.h"
+#include "store/ObjectStorage.h"
 #include "store/Routine.h"
 #include "store/User.h"
 #include "store/Word.h"
@@ -99,6 +100,36 @@ private slots:
         const auto words = centre->LookupWords({"apple"}, "apple");
         QCOMPARE(words.Count(), 1);
         QCOMPARE(words.At(0)->WordId, 0);
+    }
+
+    // The object-storage client is made by the installed factory at the first call and
+    // kept; a factory that could make none (no bucket yet) is asked again next time.
+    void objectStorageMadeOnFirstUse()
+    {
+        class TFakeStorage : public TObjectStorage
+        {
+        public:
+            bool GetObject(const QString &, const QString &) override { return false; }
+            bool PutObject(const QString &, const QString &) override { return false; }
+            bool ObjectExists(const QString &) override { return false; }
+        };
+        StoreFixture fixture;
+        QVERIFY(fixture.create());
+        auto centre = fixture.openCentre();
+        QCOMPARE(centre->ObjectStorage(), nullptr);
+        int made = 0;
+        bool ready = false;
+        centre->SetObjectStorageFactory([&]() -> std::unique_ptr<TObjectStorage> {
+            ++made;
+            return ready ? std::make_unique<TFakeStorage>() : nullptr;
+        });
+        QCOMPARE(centre->ObjectStorage(), nullptr);
+        QCOMPARE(made, 1);
+        ready = true;
+        TObjectStorage *first = centre->ObjectStorage();
+        QVERIFY(first != nullptr);
+        QCOMPARE(centre->ObjectStorage(), first);
+        QCOMPARE(made, 2);
     }
 
     void processWideReference()
