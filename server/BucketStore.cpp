@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcBucket, "vocamo.bucket")
 
@@ -95,6 +96,22 @@ public:
         m_md5.addData(QByteArrayView(data, qsizetype(length)));
         return m_file.write(data, qint64(length)) == qint64(length);
     }
+    // Appends the whole of part (copied inside the kernel where it can), not hashed.
+    bool Append(QFile &part)
+    {
+        if (!m_file.flush())
+            return false;
+        qint64 left = part.size();
+        while (left > 0) {
+            const ssize_t copied = copy_file_range(part.handle(), nullptr, m_file.handle(), nullptr,
+                                                   size_t(qMin(left, kCopyStep)), 0);
+            if (copied <= 0)
+                return copied == 0 ? false : AppendByReading(part, left);
+            left -= copied;
+            m_size += copied;
+        }
+        return true;
+    }
     qint64 Size() const { return m_size; }
     QByteArray Digest() const { return m_md5.result(); }
     // Closes the file and moves it to target (replacing what was there).
@@ -110,6 +127,24 @@ public:
     }
 
 private:
+    static constexpr qint64 kCopyStep = qint64(1) << 30;
+
+    // Where the kernel cannot copy between the two files: read and write the rest.
+    bool AppendByReading(QFile &part, qint64 left)
+    {
+        if (!part.seek(part.size() - left))
+            return false;
+        while (left > 0) {
+            const QByteArray chunk = part.read(qMin(left, kChunk));
+            if (chunk.isEmpty()
+                || ::write(m_file.handle(), chunk.constData(), size_t(chunk.size())) != chunk.size())
+                return false;
+            left -= chunk.size();
+            m_size += chunk.size();
+        }
+        return true;
+    }
+
     QFile m_file;
     QCryptographicHash m_md5;
     qint64 m_size = 0;
@@ -190,7 +225,7 @@ QString TBucketStore::ObjectPath(const QString &key) const
 {
     if (!IsSafeKey(key))
         return {};
-    const QString path = QDir::cleanPath(d->objects + QLatin1Char('/') + key);
+    QString path = QDir::cleanPath(d->objects + QLatin1Char('/') + key);
     // Defence in depth: the cleaned path must still lie below the objects folder.
     if (!path.startsWith(d->objects + QLatin1Char('/')))
         return {};
@@ -204,8 +239,7 @@ void TBucketStore::Register(httplib::Server &server)
 
     // The key of a request, or empty (with the refusal answered and logged).
     const auto keyOf = [this](const httplib::Request &request, httplib::Response &response, bool bodyUnread) {
-        const QString key =
-            request.path.size() > 1 ? QString::fromStdString(request.path.substr(1)) : QString();
+        QString key = request.path.size() > 1 ? QString::fromStdString(request.path.substr(1)) : QString();
         if (IsSafeKey(key) && request.path.find('\0') == std::string::npos)
             return key;
         qCWarning(lcBucket).noquote()
@@ -507,6 +541,9 @@ void TBucketStore::Complete(const QString &key, const QString &uploadId, const Q
         Fail(response, 500, "InternalError", QStringLiteral("cannot join the parts"));
         return;
     }
+    // The ETag of a joined object, as the service gives it: the MD5 of the parts' digests
+    // and their count.
+    QCryptographicHash digests(QCryptographicHash::Md5);
     for (const auto &[partNumber, partTag] : parts) {
         const QString partPath =
             QDir(folder).filePath(QStringLiteral("%1").arg(partNumber, 5, 10, QLatin1Char('0')));
@@ -523,14 +560,14 @@ void TBucketStore::Complete(const QString &key, const QString &uploadId, const Q
                  QStringLiteral("at most %1 bytes").arg(m_options.maxObjectBytes));
             return;
         }
-        while (!part.atEnd()) {
-            const QByteArray chunk = part.read(kChunk);
-            if (chunk.isEmpty() || !joined.Write(chunk.constData(), size_t(chunk.size()))) {
-                Fail(response, 500, "InternalError", QStringLiteral("cannot join the parts"));
-                return;
-            }
+        if (!joined.Append(part)) {
+            Fail(response, 500, "InternalError", QStringLiteral("cannot join the parts"));
+            return;
         }
+        digests.addData(QByteArray::fromHex(partTag.mid(1, partTag.size() - 2).toLatin1()));
     }
+    const QString joinedTag = QLatin1Char('"') + QString::fromLatin1(digests.result().toHex().toUpper())
+                              + QStringLiteral("-%1\"").arg(parts.size());
     const QString target = ObjectPath(key);
     if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !joined.KeepAs(target)) {
         Fail(response, 409, "Conflict", QStringLiteral("the key clashes with another object's folder"));
@@ -543,7 +580,7 @@ void TBucketStore::Complete(const QString &key, const QString &uploadId, const Q
     writer.writeStartElement(QStringLiteral("CompleteMultipartUploadResult"));
     writer.writeTextElement(QStringLiteral("Bucket"), m_options.bucket);
     writer.writeTextElement(QStringLiteral("Key"), key);
-    writer.writeTextElement(QStringLiteral("ETag"), EtagOf(joined.Digest()));
+    writer.writeTextElement(QStringLiteral("ETag"), joinedTag);
     writer.writeEndElement();
     writer.writeEndDocument();
     response.status = 200;

@@ -9,12 +9,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
-#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace BucketSigning;
 
@@ -27,7 +28,6 @@ const QString kHost = QStringLiteral("Host");
 const QString kRange = QStringLiteral("Range");
 const QString kFormType = QStringLiteral("application/x-www-form-urlencoded");
 const QString kXmlType = QStringLiteral("application/xml");
-constexpr qint64 kCopyChunk = 256 * 1024;
 // Workers a part-wise transfer keeps from its start; the pool may grow beyond them.
 constexpr int kStartWorkers = 4;
 constexpr long kConnectTimeoutMs = 5000;
@@ -106,11 +106,6 @@ struct TAnswerTarget
         return bytes;
     }
 };
-
-QString PartFileName(int partNumber)
-{
-    return QStringLiteral("%1.dat").arg(partNumber, 5, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -230,8 +225,8 @@ TCloudOss::~TCloudOss()
     m_stopping = true; // parts stop retrying
     m_uploadPool.reset();
     m_downloadPool.reset();
-    if (!m_partsFolder.isEmpty())
-        QDir(m_partsFolder).removeRecursively();
+    if (!m_partialFile.isEmpty())
+        QFile::remove(m_partialFile);
 }
 
 QString TCloudOss::OsVersion()
@@ -485,19 +480,24 @@ bool TCloudOss::StartDownload(const QString &key, const QString &localFile, qint
     Send(probe, TCloudOssOption(), response, toSign, ObjectUrl(key), QStringLiteral("HEAD"));
     bool sized = false;
     const qint64 size = response.Header("Content-Length").toLongLong(&sized);
-    const QString folder = QFileInfo(localFile).absolutePath();
-    QTemporaryDir parts(
-        QDir(folder).filePath(QStringLiteral(".%1.parts-XXXXXX").arg(QFileInfo(localFile).fileName())));
-    if (response.Status != 200 || !sized || size < 0 || size > m_config.MaxObjectBytes || !parts.isValid()) {
+    // The ranges are written straight into one file beside the target, which becomes the
+    // target when every range has arrived.
+    const QFileInfo targetInfo(localFile);
+    QTemporaryFile partial(QDir(targetInfo.absolutePath())
+                               .filePath(QStringLiteral(".%1.partial-XXXXXX").arg(targetInfo.fileName())));
+    partial.setAutoRemove(false);
+    if (response.Status != 200 || !sized || size < 0 || size > m_config.MaxObjectBytes || !partial.open()
+        || !partial.resize(size)) {
+        partial.remove();
         m_transferring = false;
         return false;
     }
-    parts.setAutoRemove(false);
+    partial.close();
     const int count = int(qMax<qint64>(1, (size + partSize - 1) / partSize));
     {
         std::lock_guard lock(m_lock);
         m_objectKey = localFile;
-        m_partsFolder = parts.path();
+        m_partialFile = partial.fileName();
         m_partLengths.clear();
         m_partsDone = m_partsFailed = 0;
         m_partsTotal = count;
@@ -512,7 +512,7 @@ bool TCloudOss::StartDownload(const QString &key, const QString &localFile, qint
         request->PartNumber = n;
         request->Offset = (n - 1) * partSize;
         request->Length = qMin(partSize, size - request->Offset);
-        request->TargetFile = QDir(parts.path()).filePath(PartFileName(n));
+        request->TargetFile = partial.fileName();
         request->Headers.SetValue(kContentMd5, QString());
         request->Headers.SetValue(kContentType, kFormType);
         request->Headers.SetValue(kHost, m_config.Host);
@@ -567,20 +567,18 @@ void TCloudOss::DownloadPart(TThreadsPool &, TWorkItem &item, TProcessorThread &
     bool stored = false;
     for (int attempt = 0; attempt < PartAttempts && !m_stopping && !stored; ++attempt) {
         Resign(request);
-        QSaveFile part(request.TargetFile);
-        if (!part.open(QIODevice::WriteOnly))
+        QFile target(request.TargetFile);
+        if (!target.open(QIODevice::ReadWrite) || !target.seek(request.Offset))
             break;
         TCloudOssResponse response;
         Send(request.Headers, request.Params, response, request.StringToSign, request.Url, request.Method,
-             &part);
+             &target);
         // Exactly the bytes asked for: a ranged answer for this range, or the whole (empty or
         // one-part) object.
         const bool whole = response.Status == 200 && request.Offset == 0;
         const bool ranged = response.Status == 206 && response.Header("Content-Range").startsWith(range);
-        if (response.Complete && (whole || ranged) && response.Received == request.Length && part.commit())
-            stored = true;
-        else
-            part.cancelWriting();
+        stored =
+            response.Complete && (whole || ranged) && response.Received == request.Length && target.flush();
     }
     int done = 0, total = 0;
     {
@@ -641,13 +639,13 @@ void TCloudOss::JoinParts(TThreadsPool &pool, TEmptyKind kind)
 {
     if (kind != ekProcessingFinished)
         return;
-    QString target, folder;
+    QString target, partial;
     QList<qint64> lengths;
     int failed = 0;
     {
         std::lock_guard lock(m_lock);
         target = m_objectKey;
-        folder = m_partsFolder;
+        partial = m_partialFile;
         lengths = m_partLengths;
         failed = m_partsFailed;
     }
@@ -655,29 +653,15 @@ void TCloudOss::JoinParts(TThreadsPool &pool, TEmptyKind kind)
         Fail(QStringLiteral("%1 of %2 parts could not be downloaded").arg(failed).arg(lengths.size()));
         return;
     }
-    QSaveFile joined(target);
-    if (!joined.open(QIODevice::WriteOnly)) {
-        Fail(QStringLiteral("cannot write %1").arg(target));
+    // Every range is in place: the file must hold exactly their bytes, in order.
+    qint64 expected = 0;
+    for (const qint64 length : std::as_const(lengths))
+        expected += length;
+    if (lengths.size() != pool.TaskCount || QFileInfo(partial).size() != expected) {
+        Fail(QStringLiteral("the downloaded parts do not add up to the object"));
         return;
     }
-    const int count = pool.TaskCount;
-    for (int n = 1; n <= count; ++n) {
-        QFile part(QDir(folder).filePath(PartFileName(n)));
-        if (n > lengths.size() || !part.open(QIODevice::ReadOnly) || part.size() != lengths[n - 1]) {
-            joined.cancelWriting();
-            Fail(QStringLiteral("part %1 is missing or incomplete").arg(n));
-            return;
-        }
-        while (!part.atEnd()) {
-            const QByteArray chunk = part.read(kCopyChunk);
-            if (chunk.isEmpty() || joined.write(chunk) != chunk.size()) {
-                joined.cancelWriting();
-                Fail(QStringLiteral("cannot write %1").arg(target));
-                return;
-            }
-        }
-    }
-    if (!joined.commit()) {
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
         Fail(QStringLiteral("cannot write %1").arg(target));
         return;
     }
@@ -687,14 +671,14 @@ void TCloudOss::JoinParts(TThreadsPool &pool, TEmptyKind kind)
 
 void TCloudOss::FinishTransfer()
 {
-    QString folder;
+    QString partial;
     {
         std::lock_guard lock(m_lock);
-        folder = m_partsFolder;
-        m_partsFolder.clear();
+        partial = m_partialFile;
+        m_partialFile.clear();
     }
-    if (!folder.isEmpty())
-        QDir(folder).removeRecursively();
+    if (!partial.isEmpty())
+        QFile::remove(partial); // gone already when it became the target
     // Idle workers may retire again.
     m_uploadPool->ThreadsMin = 0;
     m_downloadPool->ThreadsMin = 0;

@@ -76,7 +76,7 @@ public:
     int PartNumber = 0; // from 1
     qint64 Offset = 0;  // the part's bytes in the file or object
     qint64 Length = 0;
-    QString TargetFile; // a download part: where its bytes go
+    QString TargetFile; // a download part: the file its bytes go into, at Offset
 
     QString Description() const override;
 };
@@ -162,7 +162,7 @@ private:
     QStringList m_partTags;
     QString m_objectKey; // the key of an upload, the local target of a download
     QString m_uploadId;
-    QString m_partsFolder;
+    QString m_partialFile; // a download's ranges land here before it becomes the target
     QList<qint64> m_partLengths;
     int m_partsDone = 0;
     int m_partsFailed = 0;

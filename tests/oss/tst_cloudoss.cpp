@@ -67,11 +67,11 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof(address));
         socklen_t length = sizeof(address);
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
+        m_ready = ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
+                  && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0
+                  && ::listen(m_socket, 8) == 0;
         m_port = ntohs(address.sin_port);
-        ::listen(m_socket, 8);
         m_thread = std::thread([this] {
             for (;;) {
                 const int client = ::accept(m_socket, nullptr, nullptr);
@@ -93,9 +93,11 @@ public:
         m_thread.join();
     }
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    bool Ready() const { return m_ready; }
 
 private:
     QByteArray m_answer;
+    bool m_ready = false;
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -295,6 +297,7 @@ private slots:
     {
         QFETCH(QByteArray, answer);
         TRawServer raw(answer);
+        QVERIFY(raw.Ready());
         TCloudOssConfig config = Config();
         config.BaseUrl = raw.Url();
         TCloudOss oss(config);
