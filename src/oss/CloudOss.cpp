@@ -4,9 +4,11 @@
 #include "sync/Transport.h"
 #include "sync/protocol/BucketSigning.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QTemporaryFile>
@@ -42,6 +44,7 @@ struct TBodySource
     QFile file;
     qint64 remaining = 0;
     qint64 offset = 0;
+    QCryptographicHash md5{QCryptographicHash::Md5}; // of the bytes handed over
 
     static size_t Read(char *buffer, size_t size, size_t count, void *context)
     {
@@ -59,6 +62,7 @@ struct TBodySource
             memcpy(buffer, source->memory.constData() + source->offset, size_t(got));
             source->offset += got;
         }
+        source->md5.addData(QByteArrayView(buffer, got));
         source->remaining -= got;
         return size_t(got);
     }
@@ -183,6 +187,19 @@ QByteArray CompleteMultipartXml(QStringList partTags)
     }
     writer.writeEndElement();
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + xml;
+}
+
+bool EtagMatches(const QByteArray &etag, const QByteArray &md5)
+{
+    QByteArray tag = etag.trimmed();
+    if (tag.size() >= 2 && tag.startsWith('"') && tag.endsWith('"'))
+        tag = tag.mid(1, tag.size() - 2);
+    if (tag.isEmpty())
+        return false;
+    static const QRegularExpression kHex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (!kHex.match(QString::fromLatin1(tag)).hasMatch())
+        return true; // not a digest of the part: nothing to compare
+    return tag.compare(md5.toHex(), Qt::CaseInsensitive) == 0;
 }
 
 QString UploadIdOf(const QByteArray &initiateAnswer)
@@ -369,6 +386,8 @@ void TCloudOss::Send(const TCloudOssOption &headers, const TCloudOssOption &para
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response.Status = int(status);
     response.Complete = result == CURLE_OK;
+    if (hasBody)
+        response.SentMd5 = body.md5.result();
     if (!response.Complete)
         response.Error = QString::fromUtf8(error[0] ? error : curl_easy_strerror(result));
 }
@@ -538,7 +557,9 @@ void TCloudOss::UploadPart(TThreadsPool &, TWorkItem &item, TProcessorThread &)
         Resign(request);
         TCloudOssResponse response;
         Send(request.Headers, request.Params, response, request.StringToSign, request.Url, request.Method);
-        if (response.Status == 200 && response.Complete) {
+        // A part whose ETag is not the digest of the bytes sent arrived corrupted: again.
+        if (response.Status == 200 && response.Complete
+            && EtagMatches(response.Header("ETag"), response.SentMd5)) {
             etag = response.Header("ETag");
             break;
         }

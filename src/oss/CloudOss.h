@@ -41,6 +41,7 @@ struct TCloudOssResponse
     qint64 Received = 0;   // bytes written to the sink
     bool Complete = false; // the transfer ended without a transport error
     QString Error;         // libcurl's reason when it did not
+    QByteArray SentMd5;    // the MD5 of the body sent, when there was one
 
     // The value of the first header of that name (any letter case); empty when absent.
     QByteArray Header(const QByteArray &name) const;
@@ -178,5 +179,8 @@ QString PartTag(int partNumber, const QString &etag);
 // The body completing a multipart upload: the part tags sorted, each as <Part> with its
 // number (no leading zeros) and ETag, in an XML document declared as utf-8.
 QByteArray CompleteMultipartXml(QStringList partTags);
+// Whether a part's ETag fits the MD5 of the bytes sent: a 32-digit hex tag (quoted or not)
+// must be that digest; another non-empty tag cannot be checked and passes; none fails.
+bool EtagMatches(const QByteArray &etag, const QByteArray &md5);
 // The UploadId of an initiation answer; empty when there is none.
 QString UploadIdOf(const QByteArray &initiateAnswer);

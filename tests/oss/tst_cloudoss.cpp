@@ -417,6 +417,50 @@ private slots:
                  (QStringList{QStringLiteral("server"), QStringLiteral("target.bin")}));
     }
 
+    // A part the bucket acknowledges with the digest of other bytes arrived corrupted: it is
+    // sent again, and when it never arrives whole the upload is not completed.
+    void corruptedPartIsNotCompleted()
+    {
+        httplib::Server fake;
+        std::atomic<int> puts{0}, completions{0};
+        fake.Post(".*", [&](const httplib::Request &request, httplib::Response &response) {
+            if (request.has_param("uploads")) {
+                response.set_content(
+                    "<InitiateMultipartUploadResult><UploadId>0123456789abcdef0123456789abcdef"
+                    "</UploadId></InitiateMultipartUploadResult>",
+                    "application/xml");
+                return;
+            }
+            ++completions;
+        });
+        fake.Put(".*", [&](const httplib::Request &, httplib::Response &response) {
+            ++puts;
+            response.set_header("ETag", "\"00000000000000000000000000000000\"");
+        });
+        const int port = fake.bind_to_any_port("127.0.0.1");
+        std::thread serving([&] { fake.listen_after_bind(); });
+        while (!fake.is_running())
+            std::this_thread::yield();
+        TCloudOssConfig config = Config();
+        config.BaseUrl = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        {
+            TCloudOss oss(config);
+            oss.PartAttempts = 3;
+            QString failure;
+            connect(
+                &oss, &TCloudOss::TransferFailed, this, [&](const QString &reason) { failure = reason; },
+                Qt::QueuedConnection);
+            QVERIFY(WriteFile(File(QStringLiteral("part.bin")), Pattern(1000, 3)));
+            QVERIFY(oss.StartUpload(File(QStringLiteral("part.bin")), QStringLiteral("part.bin")));
+            QTRY_VERIFY(!failure.isEmpty());
+            QCOMPARE(failure, QStringLiteral("1 of 1 parts could not be uploaded"));
+            QCOMPARE(puts.load(), 3);
+            QCOMPARE(completions.load(), 0);
+        }
+        fake.stop();
+        serving.join();
+    }
+
     // Under the embedded server the data centre's client signs with the key pair the
     // server issued at its first start.
     void dataCentreClientFromTheEmbeddedServer()

@@ -2,6 +2,7 @@
 #include "oss/MimeTable.h"
 #include "sync/protocol/BucketSigning.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QTimeZone>
 #include <QtTest>
@@ -278,6 +279,25 @@ private slots:
         const QByteArray many =
             CompleteMultipartXml({PartTag(10, QStringLiteral("x")), PartTag(9, QStringLiteral("y"))});
         QVERIFY(many.indexOf("<PartNumber>9</PartNumber>") < many.indexOf("<PartNumber>10</PartNumber>"));
+    }
+
+    void etagOfAPart_data()
+    {
+        QTest::addColumn<QByteArray>("etag");
+        QTest::addColumn<bool>("matches");
+        const QByteArray hex = QCryptographicHash::hash("part", QCryptographicHash::Md5).toHex();
+        QTest::newRow("quoted, upper case") << "\"" + hex.toUpper() + "\"" << true;
+        QTest::newRow("bare, lower case") << hex << true;
+        QTest::newRow("another digest") << QByteArray("\"00000000000000000000000000000000\"") << false;
+        QTest::newRow("not a digest") << QByteArray("\"abc-3\"") << true;
+        QTest::newRow("none") << QByteArray() << false;
+        QTest::newRow("empty quotes") << QByteArray("\"\"") << false;
+    }
+    void etagOfAPart()
+    {
+        QFETCH(QByteArray, etag);
+        QFETCH(bool, matches);
+        QCOMPARE(EtagMatches(etag, QCryptographicHash::hash("part", QCryptographicHash::Md5)), matches);
     }
 
     void uploadIdOfAnInitiation()
