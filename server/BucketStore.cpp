@@ -47,19 +47,27 @@ QString Header(const httplib::Request &request, const char *name)
     return QString::fromStdString(request.get_header_value(name));
 }
 
-void Fail(httplib::Response &response, int status, const char *code, const QString &message,
-          bool bodyUnread = false)
+// An XML answer: the root element holding one text element per (name, text).
+void AnswerXml(httplib::Response &response, int status, const QString &root,
+               const QList<QPair<QString, QString>> &children)
 {
     QByteArray xml;
     QXmlStreamWriter writer(&xml);
     writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("Error"));
-    writer.writeTextElement(QStringLiteral("Code"), QString::fromLatin1(code));
-    writer.writeTextElement(QStringLiteral("Message"), message);
+    writer.writeStartElement(root);
+    for (const auto &[name, text] : children)
+        writer.writeTextElement(name, text);
     writer.writeEndElement();
     writer.writeEndDocument();
     response.status = status;
     response.set_content(xml.constData(), size_t(xml.size()), kXml.c_str());
+}
+
+void Fail(httplib::Response &response, int status, const char *code, const QString &message,
+          bool bodyUnread = false)
+{
+    AnswerXml(response, status, QStringLiteral("Error"),
+              {{QStringLiteral("Code"), QString::fromLatin1(code)}, {QStringLiteral("Message"), message}});
     if (bodyUnread)
         response.set_header("Connection", "close"); // the unread body must not pose as a request
 }
@@ -485,17 +493,10 @@ void TBucketStore::Initiate(const QString &key, httplib::Response &response)
         Fail(response, 500, "InternalError", QStringLiteral("cannot start the upload"));
         return;
     }
-    QByteArray xml;
-    QXmlStreamWriter writer(&xml);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("InitiateMultipartUploadResult"));
-    writer.writeTextElement(QStringLiteral("Bucket"), m_options.bucket);
-    writer.writeTextElement(QStringLiteral("Key"), key);
-    writer.writeTextElement(QStringLiteral("UploadId"), uploadId);
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    response.status = 200;
-    response.set_content(xml.constData(), size_t(xml.size()), kXml.c_str());
+    AnswerXml(response, 200, QStringLiteral("InitiateMultipartUploadResult"),
+              {{QStringLiteral("Bucket"), m_options.bucket},
+               {QStringLiteral("Key"), key},
+               {QStringLiteral("UploadId"), uploadId}});
 }
 
 void TBucketStore::Complete(const QString &key, const QString &uploadId, const QByteArray &body,
@@ -574,17 +575,10 @@ void TBucketStore::Complete(const QString &key, const QString &uploadId, const Q
         return;
     }
     QDir(folder).removeRecursively();
-    QByteArray answer;
-    QXmlStreamWriter writer(&answer);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("CompleteMultipartUploadResult"));
-    writer.writeTextElement(QStringLiteral("Bucket"), m_options.bucket);
-    writer.writeTextElement(QStringLiteral("Key"), key);
-    writer.writeTextElement(QStringLiteral("ETag"), joinedTag);
-    writer.writeEndElement();
-    writer.writeEndDocument();
-    response.status = 200;
-    response.set_content(answer.constData(), size_t(answer.size()), kXml.c_str());
+    AnswerXml(response, 200, QStringLiteral("CompleteMultipartUploadResult"),
+              {{QStringLiteral("Bucket"), m_options.bucket},
+               {QStringLiteral("Key"), key},
+               {QStringLiteral("ETag"), joinedTag}});
 }
 
 // ---- TBucketServer ----

@@ -104,28 +104,47 @@ private:
     std::thread m_thread;
 };
 
+// An HTTP server on 127.0.0.1 that a test fills with routes, then starts; stopped with it.
+class TFakeServer
+{
+public:
+    ~TFakeServer()
+    {
+        if (m_thread.joinable()) {
+            Http.stop();
+            m_thread.join();
+        }
+    }
+    // Starts serving; the base URL.
+    QString Start()
+    {
+        const int port = Http.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { Http.listen_after_bind(); });
+        while (!Http.is_running())
+            std::this_thread::yield();
+        return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    }
+
+    httplib::Server Http;
+
+private:
+    std::thread m_thread;
+};
+
 // A server that records the headers of each PUT and answers 200.
 class TRecordingServer
 {
 public:
     TRecordingServer()
     {
-        m_server.Put(".*", [this](const httplib::Request &request, httplib::Response &response) {
+        m_fake.Http.Put(".*", [this](const httplib::Request &request, httplib::Response &response) {
             std::lock_guard lock(m_mutex);
             m_headers = request.headers;
             response.status = 200;
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
+        m_url = m_fake.Start();
     }
-    ~TRecordingServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    QString Url() const { return m_url; }
     bool HasHeader(const char *name)
     {
         std::lock_guard lock(m_mutex);
@@ -139,11 +158,10 @@ public:
     }
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
     std::mutex m_mutex;
     httplib::Headers m_headers;
-    int m_port = 0;
+    QString m_url;
+    TFakeServer m_fake; // stops first
 };
 
 } // namespace
@@ -379,20 +397,16 @@ private slots:
     void failedPartsJoinNothing()
     {
         // HEAD says 1000 bytes; every ranged GET fails.
-        httplib::Server fake;
-        fake.Get(".*", [](const httplib::Request &request, httplib::Response &response) {
+        TFakeServer fake;
+        fake.Http.Get(".*", [](const httplib::Request &request, httplib::Response &response) {
             if (request.method == "HEAD") {
                 response.set_content(std::string(1000, 'x'), "application/octet-stream");
                 return;
             }
             response.status = 500;
         });
-        const int port = fake.bind_to_any_port("127.0.0.1");
-        std::thread serving([&] { fake.listen_after_bind(); });
-        while (!fake.is_running())
-            std::this_thread::yield();
         TCloudOssConfig config = Config();
-        config.BaseUrl = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        config.BaseUrl = fake.Start();
         {
             TCloudOss oss(config);
             oss.PartAttempts = 2;
@@ -411,8 +425,6 @@ private slots:
             QCOMPARE(ReadFile(File(QStringLiteral("target.bin"))), QByteArray("kept"));
             QVERIFY(!oss.IsTransferring());
         }
-        fake.stop();
-        serving.join();
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral("server"), QStringLiteral("target.bin")}));
     }
@@ -421,9 +433,9 @@ private slots:
     // sent again, and when it never arrives whole the upload is not completed.
     void corruptedPartIsNotCompleted()
     {
-        httplib::Server fake;
+        TFakeServer fake;
         std::atomic<int> puts{0}, completions{0};
-        fake.Post(".*", [&](const httplib::Request &request, httplib::Response &response) {
+        fake.Http.Post(".*", [&](const httplib::Request &request, httplib::Response &response) {
             if (request.has_param("uploads")) {
                 response.set_content(
                     "<InitiateMultipartUploadResult><UploadId>0123456789abcdef0123456789abcdef"
@@ -433,16 +445,12 @@ private slots:
             }
             ++completions;
         });
-        fake.Put(".*", [&](const httplib::Request &, httplib::Response &response) {
+        fake.Http.Put(".*", [&](const httplib::Request &, httplib::Response &response) {
             ++puts;
             response.set_header("ETag", "\"00000000000000000000000000000000\"");
         });
-        const int port = fake.bind_to_any_port("127.0.0.1");
-        std::thread serving([&] { fake.listen_after_bind(); });
-        while (!fake.is_running())
-            std::this_thread::yield();
         TCloudOssConfig config = Config();
-        config.BaseUrl = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        config.BaseUrl = fake.Start();
         {
             TCloudOss oss(config);
             oss.PartAttempts = 3;
@@ -457,8 +465,6 @@ private slots:
             QCOMPARE(puts.load(), 3);
             QCOMPARE(completions.load(), 0);
         }
-        fake.stop();
-        serving.join();
     }
 
     // Under the embedded server the data centre's client signs with the key pair the

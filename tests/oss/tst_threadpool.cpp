@@ -507,6 +507,7 @@ private slots:
     // the pool that is gone.
     void destructionLeavesAHungRequest()
     {
+        TLogCapture log;
         TGate gate;
         std::atomic<int> started{0};
         std::atomic<int> freed{0};
@@ -526,6 +527,8 @@ private slots:
         gate.Open();
         QTRY_COMPARE(freed.load(), 2);
         QCOMPARE(finalized.load(), 0);
+        // The worker has freed itself (and logs nothing after that).
+        QTRY_VERIFY(log.Contains(QStringLiteral("5 工作线程销毁")));
     }
 };
 
