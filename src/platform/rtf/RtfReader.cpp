@@ -30,6 +30,13 @@ QTextCharFormat toCharFormat(const RtfCharFormat &marks)
         format.setForeground(QColor::fromRgb(QRgb(marks.foreground)));
     if (marks.background >= 0)
         format.setBackground(QColor::fromRgb(QRgb(marks.background)));
+    if (marks.capitals != RtfCapitals::None)
+        format.setFontCapitalization(marks.capitals == RtfCapitals::All ? QFont::AllUppercase
+                                                                        : QFont::SmallCaps);
+    if (marks.vertical != RtfVerticalAlign::Normal)
+        format.setVerticalAlignment(marks.vertical == RtfVerticalAlign::Super
+                                        ? QTextCharFormat::AlignSuperScript
+                                        : QTextCharFormat::AlignSubScript);
     return format;
 }
 

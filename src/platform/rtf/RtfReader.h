@@ -9,9 +9,11 @@ class QTextDocument;
 namespace vocamo {
 
 // Reads rich text (RTF) into text documents: font names and sizes, bold, italic,
-// underline, strike-through, text and background colours, paragraphs, line breaks,
-// tabs, paragraph alignment, \'hh escapes in the stream's code page (GBK by
-// default) and \u escapes. Input that is not RTF is read as plain text.
+// underline, strike-through, capitals, superscript and subscript, text and background
+// colours, paragraphs, line breaks, tabs, paragraph alignment, \'hh escapes in the
+// code page of the run's font or of the stream (GBK when it names none) and \u
+// escapes; the marks of East Asian runs, footnotes, list numbers, hidden text and
+// nested tables as ParseRtf reads them. Input that is not RTF is read as plain text.
 class RtfReader
 {
 public:

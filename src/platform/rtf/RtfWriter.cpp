@@ -27,6 +27,8 @@ struct Marks
     bool strike = false;
     int foreground = -1;
     int background = -1;
+    QFont::Capitalization capitals = QFont::MixedCase;
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
 };
 
 struct Run
@@ -68,6 +70,12 @@ Marks marksOf(const QTextCharFormat &format, const QFont &documentFont)
     marks.strike = font.strikeOut();
     marks.foreground = rgbOf(format.foreground());
     marks.background = rgbOf(format.background());
+    const QFont::Capitalization capitals = font.capitalization();
+    if (capitals == QFont::AllUppercase || capitals == QFont::SmallCaps)
+        marks.capitals = capitals;
+    const QTextCharFormat::VerticalAlignment vertical = format.verticalAlignment();
+    if (vertical == QTextCharFormat::AlignSuperScript || vertical == QTextCharFormat::AlignSubScript)
+        marks.vertical = vertical;
     return marks;
 }
 
@@ -199,6 +207,13 @@ void Output::writeMarks(const Marks &marks)
     toggle(marks.italic, m_current.italic, "\\i", "\\i0");
     toggle(marks.underline, m_current.underline, "\\ul", "\\ulnone");
     toggle(marks.strike, m_current.strike, "\\strike", "\\strike0");
+    toggle(marks.capitals == QFont::AllUppercase, m_current.capitals == QFont::AllUppercase, "\\caps",
+           "\\caps0");
+    toggle(marks.capitals == QFont::SmallCaps, m_current.capitals == QFont::SmallCaps, "\\scaps", "\\scaps0");
+    if (!m_started ? marks.vertical != QTextCharFormat::AlignNormal : marks.vertical != m_current.vertical)
+        words += marks.vertical == QTextCharFormat::AlignSuperScript ? "\\super"
+                 : marks.vertical == QTextCharFormat::AlignSubScript ? "\\sub"
+                                                                     : "\\nosupersub";
     if (!m_started || marks.foreground != m_current.foreground)
         words += "\\cf" + QByteArray::number(colorIndex(marks.foreground));
     if (!m_started || marks.background != m_current.background)
