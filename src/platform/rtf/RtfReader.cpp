@@ -7,6 +7,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <array>
+#include <utility>
+
 namespace vocamo {
 
 namespace {
@@ -67,9 +70,21 @@ void RtfReader::insert(QTextCursor &cursor, const QByteArray &rtf)
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const QTextBlockFormat paragraph = cursor.blockFormat();
+    // Runs mostly repeat a few formats; one shared format object each is converted once
+    // and found again by the document without comparing every property.
+    std::array<std::pair<const RtfCharFormat *, QTextCharFormat>, 4> recent{};
+    size_t next = 0;
+    const auto charFormat = [&](const RtfCharFormat &marks) -> const QTextCharFormat & {
+        for (auto &[source, format] : recent)
+            if (source && *source == marks)
+                return format;
+        auto &slot = recent[next++ % recent.size()];
+        slot = {&marks, toCharFormat(marks)};
+        return slot.second;
+    };
     for (const RtfItem &item : content.items) {
         if (item.kind == RtfItem::Kind::Text) {
-            cursor.insertText(item.text, toCharFormat(item.format));
+            cursor.insertText(item.text, charFormat(item.format));
         } else {
             applyAlignment(cursor, item.alignment);
             cursor.insertBlock(paragraph);
@@ -84,9 +99,13 @@ void RtfReader::insert(QTextCursor &cursor, const QByteArray &rtf)
 
 void RtfReader::read(const QByteArray &rtf, QTextDocument *document)
 {
+    // Like loading a file, reading starts the document's history afresh.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
     document->clear();
     QTextCursor cursor(document);
     insert(cursor, rtf);
+    document->setUndoRedoEnabled(undo);
 }
 
 QString RtfReader::plainText(const QByteArray &rtf)

@@ -20,7 +20,8 @@ public:
     // Replaces the cursor's selection with the stream's rich text; the cursor ends
     // after the inserted text. One undo step.
     static void insert(QTextCursor &cursor, const QByteArray &rtf);
-    // Replaces the whole document with the stream's rich text.
+    // Replaces the whole document with the stream's rich text; the document's undo
+    // history starts afresh.
     static void read(const QByteArray &rtf, QTextDocument *document);
     // The stream's text without marks; paragraphs end with '\n'.
     static QString plainText(const QByteArray &rtf);
