@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 namespace vocamo {
 
@@ -314,6 +315,15 @@ QString sanitized(const QString &text)
     return out;
 }
 
+struct FormatHash
+{
+    size_t operator()(const RtfCharFormat &f) const
+    {
+        return qHashMulti(0, f.family, f.halfPoints, f.bold, f.italic, f.underline, f.strike, f.foreground,
+                          f.background, int(f.capitals), int(f.vertical));
+    }
+};
+
 RtfItem paragraphEnd(RtfAlignment alignment)
 {
     RtfItem item;
@@ -407,6 +417,8 @@ private:
     // The run being collected: its text, its marks and the script they are for.
     QString m_run;
     RtfCharFormat m_runFormat;
+    int m_runFormatIndex = 0; // of m_runFormat in m_content.formats
+    std::unordered_map<RtfCharFormat, int, FormatHash> m_formatIndex{{RtfCharFormat{}, 0}};
     int m_runKind = -1;                  // which of the two formats below the run has; -1: unknown
     Script m_lastScript = Script::Latin; // of the last letter, for the marks of what follows it
     bool m_formatDirty = true;
@@ -1123,6 +1135,10 @@ void Parser::useFormat(int kind)
     if (!(format == m_runFormat)) {
         flushRun();
         m_runFormat = format;
+        const auto [found, added] = m_formatIndex.try_emplace(format, int(m_content.formats.size()));
+        if (added)
+            m_content.formats.push_back(format);
+        m_runFormatIndex = found->second;
     }
     m_runKind = kind;
 }
@@ -1160,7 +1176,7 @@ void Parser::flushRun()
         return;
     RtfItem item;
     item.text = sanitized(m_run);
-    item.format = m_runFormat;
+    item.format = m_runFormatIndex;
     m_run.clear();
     if (!item.text.isEmpty())
         target().push_back(std::move(item));

@@ -38,14 +38,15 @@ struct RtfItem
     enum class Kind { Text, ParagraphEnd };
     Kind kind = Kind::Text;
     QString text;
-    RtfCharFormat format;
+    int format = 0; // index into RtfContent::formats
     RtfAlignment alignment = RtfAlignment::Default;
 };
 
 struct RtfContent
 {
     std::vector<RtfItem> items;
-    RtfAlignment lastAlignment = RtfAlignment::Default; // of the unterminated last paragraph
+    std::vector<RtfCharFormat> formats{RtfCharFormat{}}; // each different format once; 0: none stated
+    RtfAlignment lastAlignment = RtfAlignment::Default;  // of the unterminated last paragraph
     bool wasRtf = false; // false: the input was not RTF and was read as plain text
 
     QString plainText() const; // paragraphs joined by '\n'

@@ -7,8 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <array>
-#include <utility>
+#include <vector>
 
 namespace vocamo {
 
@@ -70,21 +69,13 @@ void RtfReader::insert(QTextCursor &cursor, const QByteArray &rtf)
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const QTextBlockFormat paragraph = cursor.blockFormat();
-    // Runs mostly repeat a few formats; one shared format object each is converted once
-    // and found again by the document without comparing every property.
-    std::array<std::pair<const RtfCharFormat *, QTextCharFormat>, 4> recent{};
-    size_t next = 0;
-    const auto charFormat = [&](const RtfCharFormat &marks) -> const QTextCharFormat & {
-        for (auto &[source, format] : recent)
-            if (source && *source == marks)
-                return format;
-        auto &slot = recent[next++ % recent.size()];
-        slot = {&marks, toCharFormat(marks)};
-        return slot.second;
-    };
+    std::vector<QTextCharFormat> formats;
+    formats.reserve(content.formats.size());
+    for (const RtfCharFormat &marks : content.formats)
+        formats.push_back(toCharFormat(marks));
     for (const RtfItem &item : content.items) {
         if (item.kind == RtfItem::Kind::Text) {
-            cursor.insertText(item.text, charFormat(item.format));
+            cursor.insertText(item.text, formats[size_t(item.format)]);
         } else {
             applyAlignment(cursor, item.alignment);
             cursor.insertBlock(paragraph);
