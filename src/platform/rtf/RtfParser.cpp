@@ -469,6 +469,7 @@ RtfContent Parser::run()
     flushBytes();
     if (m_state.destination == Destination::FontTable)
         commitFont();
+    const RtfAlignment lastAlignment = m_state.alignment;
     while (!m_stack.empty() && m_overflowDepth == 0) {
         // An unterminated stream: close what is open so footnotes and labels end.
         const GroupState inner = m_state;
@@ -476,12 +477,10 @@ RtfContent Parser::run()
         m_state = m_stack.back();
         m_stack.pop_back();
         leaveGroup(inner);
-        if (m_stack.empty())
-            m_state = inner; // the document group's marks stay for the last paragraph
     }
     flushRun();
     if (!closed)
-        m_content.lastAlignment = m_state.alignment;
+        m_content.lastAlignment = lastAlignment;
     appendFootnotes();
     return std::move(m_content);
 }

@@ -69,6 +69,7 @@ private slots:
     void groupsScopeMarks();
     void plainResetsMarks();
     void alignment();
+    void unterminatedStream();
     void insertReplacesSelectionInOneUndoStep();
     void hostileInput_data();
     void hostileInput();
@@ -644,6 +645,19 @@ void TestRtfReader::alignment()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(document.findBlockByNumber(i).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
                  expected.at(i));
+}
+
+void TestRtfReader::unterminatedStream()
+{
+    // A stream cut off inside groups keeps the marks it stated, and its footnote.
+    QTextDocument document;
+    RtfReader::read(
+        "{\\rtf1 a{\\super\\chftn}{\\*\\footnote\\pard{\\super\\chftn} Note\\par}\\par{\\qc{\\b centred",
+        &document);
+    QCOMPARE(document.toPlainText(), QString("a1\ncentred\n1 Note"));
+    QCOMPARE(document.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+             Qt::AlignHCenter);
+    QVERIFY(formatOf(document, "centred").fontWeight() >= QFont::Bold);
 }
 
 void TestRtfReader::insertReplacesSelectionInOneUndoStep()
