@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vocamo {
@@ -26,17 +27,23 @@ iconv_t openOrNone(const char *to, const char *from)
     return iconv_open(to, from);
 }
 
+// iconv_open's failure value, (iconv_t)-1 by its definition.
+iconv_t invalidHandle()
+{
+    return reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr): the value iconv defines
+}
+
 bool valid(iconv_t handle)
 {
-    return handle != reinterpret_cast<iconv_t>(-1);
+    return handle != invalidHandle();
 }
 
 } // namespace
 
 struct CodePage::Handles
 {
-    iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
-    iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
+    iconv_t toUtf8 = invalidHandle();
+    iconv_t fromUtf8 = invalidHandle();
     ~Handles()
     {
         if (valid(toUtf8))
@@ -77,7 +84,7 @@ QString CodePage::decode(const QByteArray &bytes) const
         // EILSEQ or EINVAL (a truncated character at the end): replace one byte.
         if (outLeft < 3)
             break;
-        memcpy(outPtr, replacement, 3);
+        std::copy_n(replacement, 3, outPtr);
         outPtr += 3;
         outLeft -= 3;
         ++in;

@@ -337,7 +337,8 @@ bool isBlank(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
-class Parser
+// One per parse; its members are grouped by what they serve, not packed.
+class Parser // NOLINT(clang-analyzer-optin.performance.Padding)
 {
 public:
     explicit Parser(const QByteArray &data) : m_pos(data.constData()), m_end(data.constData() + data.size())
