@@ -1,6 +1,10 @@
 #include "modes/ModeFactory.h"
 
+#include "modes/DictionarysStrategy.h"
+#include "modes/ExampleStrategy.h"
 #include "modes/ReverseStrategy.h"
+#include "modes/SearchStrategy.h"
+#include "modes/WordInfoStrategy.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
 {
@@ -13,8 +17,23 @@ std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TU
 
 std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest request)
 {
-    Q_UNUSED(world)
-    Q_UNUSED(request)
-    // No lookup, search, statistics, reading, writing or exercise layer exists yet.
-    return nullptr;
+    TFoundation *foundation = world.Foundation;
+    switch (request.Kind) {
+    case TLayerKind::Search:
+        return std::make_unique<TSearchStrategy>(foundation, &world, request.Relation, request.Query,
+                                                 request.WordText, request.StartSearch, request.Book);
+    case TLayerKind::Dictionary:
+        return request.Word
+                   ? std::make_unique<TDictionarysStrategy>(foundation, &world, std::move(request.Word))
+                   : nullptr;
+    case TLayerKind::WordInfo:
+        return request.Word ? std::make_unique<TWordInfoStrategy>(foundation, &world, std::move(request.Word))
+                            : nullptr;
+    case TLayerKind::Example:
+        return request.Word ? std::make_unique<TExampleStrategy>(foundation, &world, std::move(request.Word))
+                            : nullptr;
+    default:
+        // Reading, writing and exercise layers are not built yet.
+        return nullptr;
+    }
 }
