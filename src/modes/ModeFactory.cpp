@@ -1,20 +1,27 @@
 #include "modes/ModeFactory.h"
 
+#include "modes/Dictate2Strategy.h"
 #include "modes/ReverseStrategy.h"
+#include "modes/SpellDrillStrategy.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
 {
-    // Track 1 is the Chinese-to-English list; the spelling and dictation tracks study in
-    // the English-to-Chinese list until their own modes exist.
-    if (track == 1)
-        return std::make_unique<TReverseStrategy>(world.Foundation, &world, book);
-    return std::make_unique<TStandardStrategy>(world.Foundation, &world, book);
+    switch (track) {
+    case 1: return std::make_unique<TReverseStrategy>(world.Foundation, &world, book);
+    case 2: return std::make_unique<TSpell2Strategy>(world.Foundation, &world, book);
+    case 3: return std::make_unique<TDictate2Strategy>(world.Foundation, &world, book);
+    default: return std::make_unique<TStandardStrategy>(world.Foundation, &world, book);
+    }
 }
 
 std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest request)
 {
-    Q_UNUSED(world)
-    Q_UNUSED(request)
-    // No lookup, search, statistics, reading, writing or exercise layer exists yet.
-    return nullptr;
+    switch (request.Kind) {
+    case TLayerKind::SpellDrill:
+        return std::make_unique<TSpellDrillStrategy>(world.Foundation, &world, std::move(request.Word));
+    default:
+        // The lookup, search, statistics, reading, writing and exercise layers come with
+        // their own subsystems.
+        return nullptr;
+    }
 }

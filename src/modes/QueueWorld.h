@@ -170,6 +170,8 @@ public:
     void UseSingleColumnGrid();
     void UseTwoColumnGrid(int firstColumnWidth);
     void HideAnswerPanel();
+    // The transparent panel the spelling and exercise layers put their answer controls on.
+    TTransparentPanel *AnswerPanel() const { return m_answerPanel; }
 
     // Registered controls, status labels and the stored layout.
     TStatusBoard &Status() { return *m_status; }
