@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int kStoreWords = 3000;
-constexpr int kDueWords = 1000;
+constexpr int kDueWords = 200;    // the reference server's own batch
 constexpr int kWordsPerMode = 50; // more than a pool of 60 less the refill threshold of 20
 
 struct TSamples
