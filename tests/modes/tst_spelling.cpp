@@ -558,11 +558,10 @@ private slots:
 
         // The repeat pronounces the word again while the window is active.
         fx->window->activateWindow();
-        if (QTest::qWaitForWindowActive(fx->window.get())) {
-            spoken.clear();
-            dictation->RepeatTick();
-            QCOMPARE(spoken, QStringList{spell->CurrentWord()->Name});
-        }
+        QVERIFY(QTest::qWaitForWindowActive(fx->window.get()));
+        spoken.clear();
+        dictation->RepeatTick();
+        QCOMPARE(spoken, QStringList{spell->CurrentWord()->Name});
 
         answer(QStringLiteral("zzzz"));
         QVERIFY(meaning->isVisible());
