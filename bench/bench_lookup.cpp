@@ -29,11 +29,15 @@ constexpr int kStoreWords = 20000;
 
 QByteArray LongNote(int paragraphs)
 {
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 Tahoma;}{\\f1\\fcharset134 SimSun;}}\\f0\\fs24 ";
+    QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 Tahoma;}{\\f1\\fcharset134 SimSun;}}\\f0\\fs24 ";
     for (int i = 1; i <= paragraphs; ++i) {
-        rtf += "\\b Usage " + QByteArray::number(i) + "\\b0  The word is used before a noun or an -ing form; "
-                                                       "compare it with its near synonyms. "
-               + "\\f1 \\u36825?\\u20010?\\u35789?\\u24120?\\u29992?\\u20110?\\u21517?\\u35789?\\u21069?\\f0\\par ";
+        rtf +=
+            "\\b Usage " + QByteArray::number(i)
+            + "\\b0  The word is used before a noun or an -ing form; "
+              "compare it with its near synonyms. "
+            + "\\f1 "
+              "\\u36825?\\u20010?\\u35789?\\u24120?\\u29992?\\u20110?\\u21517?\\u35789?\\u21069?\\f0\\par ";
     }
     return rtf + "}";
 }

@@ -31,7 +31,8 @@ TExampleStrategy::TExampleStrategy(TFoundation *foundation, TQueueWorld *world, 
 
 QString TExampleStrategy::ExampleText(const TExample &example)
 {
-    return example.Kind != 0 ? example.Sentence + QStringLiteral("\r\n") + example.Translation : example.Sentence;
+    return example.Kind != 0 ? example.Sentence + QStringLiteral("\r\n") + example.Translation
+                             : example.Sentence;
 }
 
 void TExampleStrategy::Load()
@@ -88,7 +89,8 @@ void TExampleStrategy::LoadPage(int)
     std::vector<int> heights;
     heights.reserve(examples.size());
     for (const auto &example : examples) {
-        Grid->SetCellText(1, 0, Trim(example->Sentence) + QStringLiteral("\r\n") + Trim(example->Translation));
+        Grid->SetCellText(1, 0,
+                          Trim(example->Sentence) + QStringLiteral("\r\n") + Trim(example->Translation));
         example->RowHeight = Grid->MeasureCell(1, 0) + 4;
         example->Kind = shown;
         heights.push_back(example->RowHeight);

@@ -1,18 +1,21 @@
 #include "modes/ModeFactory.h"
 
+#include "modes/Dictate2Strategy.h"
 #include "modes/DictionarysStrategy.h"
 #include "modes/ExampleStrategy.h"
 #include "modes/ReverseStrategy.h"
 #include "modes/SearchStrategy.h"
+#include "modes/SpellDrillStrategy.h"
 #include "modes/WordInfoStrategy.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
 {
-    // Track 1 is the Chinese-to-English list; the spelling and dictation tracks study in
-    // the English-to-Chinese list until their own modes exist.
-    if (track == 1)
-        return std::make_unique<TReverseStrategy>(world.Foundation, &world, book);
-    return std::make_unique<TStandardStrategy>(world.Foundation, &world, book);
+    switch (track) {
+    case 1: return std::make_unique<TReverseStrategy>(world.Foundation, &world, book);
+    case 2: return std::make_unique<TSpell2Strategy>(world.Foundation, &world, book);
+    case 3: return std::make_unique<TDictate2Strategy>(world.Foundation, &world, book);
+    default: return std::make_unique<TStandardStrategy>(world.Foundation, &world, book);
+    }
 }
 
 std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest request)
@@ -29,6 +32,10 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
     case TLayerKind::WordInfo:
         return request.Word ? std::make_unique<TWordInfoStrategy>(foundation, &world, std::move(request.Word))
                             : nullptr;
+    case TLayerKind::SpellDrill:
+        return request.Word
+                   ? std::make_unique<TSpellDrillStrategy>(foundation, &world, std::move(request.Word))
+                   : nullptr;
     case TLayerKind::Example:
         return request.Word ? std::make_unique<TExampleStrategy>(foundation, &world, std::move(request.Word))
                             : nullptr;

@@ -177,6 +177,8 @@ public:
     // texts), the second is a hidden helper.
     TRichEdit3 *TextView() const { return m_textView; }
     TRichEdit3 *SecondTextView() const { return m_textView2; }
+    // The transparent panel the spelling and exercise layers put their answer controls on.
+    TTransparentPanel *AnswerPanel() const { return m_answerPanel; }
 
     // Registered controls, status labels and the stored layout.
     TStatusBoard &Status() { return *m_status; }

@@ -64,8 +64,8 @@ QByteArray NumberedParagraphs(int count)
 QByteArray NoteWithLinkTo(const QString &target)
 {
     const QByteArray escaped = target.toUtf8().replace("{", "\\{").replace("}", "\\}");
-    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0 See also: {\\field{\\*\\fldinst HYPERLINK \""
-           + escaped + "\"}{\\fldrslt linked}} and more.\\par }";
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}\\f0 See also: {\\field{\\*\\fldinst HYPERLINK \"" + escaped
+           + "\"}{\\fldrslt linked}} and more.\\par }";
 }
 
 QStringList GridColumn(TSimpleGrid &grid, int column)
@@ -87,10 +87,7 @@ class TestLookup : public QObject
     TTestLayer *base = nullptr;
 
     // The word of that name as the store loads it, with no book.
-    std::unique_ptr<TWord> word(const QString &name) const
-    {
-        return fx->centre->CurrentUser->FindWord(name);
-    }
+    std::unique_ptr<TWord> word(const QString &name) const { return fx->centre->CurrentUser->FindWord(name); }
 
     // The page layer under the lookups, holding the named word.
     void openOver(const QString &name)
@@ -102,7 +99,7 @@ class TestLookup : public QObject
         world->Push(std::move(layer));
     }
 
-    template<typename T> T *top() const { return dynamic_cast<T *>(world->TopLayer()); }
+    template <typename T> T *top() const { return dynamic_cast<T *>(world->TopLayer()); }
 
     void push(TLayerRequest request) { world->Push(CreateLayer(*world, std::move(request))); }
 
@@ -145,7 +142,8 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // every row's word, in order; empty: none
         QTest::newRow("headword") << QStringLiteral("accept") << QStringList{QStringLiteral("accept")};
         QTest::newRow("prefix") << QStringLiteral("ang*") << QStringList{QStringLiteral("angry")};
-        QTest::newRow("blanks around") << QStringLiteral("  accept  ") << QStringList{QStringLiteral("accept")};
+        QTest::newRow("blanks around")
+            << QStringLiteral("  accept  ") << QStringList{QStringLiteral("accept")};
         QTest::newRow("operators only") << QStringLiteral("& | &") << QStringList{};
         QTest::newRow("nothing matches") << QStringLiteral("qqzzxx") << QStringList{};
     }
@@ -161,7 +159,8 @@ private slots:
         QCOMPARE(list->CurrentScreen ? list->CurrentScreen->Count() : 0, expected.size());
         QCOMPARE(GridColumn(*world->Grid(), 0).mid(0, expected.size()), expected);
         // The label shows "&" as "&&" does in a caption.
-        QCOMPARE(Status(*world, QStringLiteral("记忆状态")), query.trimmed().replace(u'&', QStringLiteral("&&")));
+        QCOMPARE(Status(*world, QStringLiteral("记忆状态")),
+                 query.trimmed().replace(u'&', QStringLiteral("&&")));
     }
 
     // Finishing a word in the search list only takes it off the list.
@@ -201,10 +200,10 @@ private slots:
         QTest::addColumn<int>("qtKey");
         QTest::addColumn<QString>("heading"); // empty: no layer
         QTest::addColumn<QString>("modeName");
-        QTest::newRow("synonyms") << QStringLiteral("about") << int(Qt::Key_Z) << QStringLiteral("about和近义词")
-                                  << QStringLiteral("近义");
-        QTest::newRow("antonyms") << QStringLiteral("above") << int(Qt::Key_B) << QStringLiteral("above和反义词")
-                                  << QStringLiteral("反义");
+        QTest::newRow("synonyms") << QStringLiteral("about") << int(Qt::Key_Z)
+                                  << QStringLiteral("about和近义词") << QStringLiteral("近义");
+        QTest::newRow("antonyms") << QStringLiteral("above") << int(Qt::Key_B)
+                                  << QStringLiteral("above和反义词") << QStringLiteral("反义");
         QTest::newRow("no synonyms") << QStringLiteral("chair") << int(Qt::Key_Z) << QString() << QString();
     }
     void relatedWords()
@@ -257,7 +256,8 @@ private slots:
     void longNoteIsCutIntoScreensHoldingEveryLine()
     {
         openOver(QStringLiteral("accept"));
-        world->Push(std::make_unique<TGivenNote>(*world, word(QStringLiteral("accept")), NumberedParagraphs(60)));
+        world->Push(
+            std::make_unique<TGivenNote>(*world, word(QStringLiteral("accept")), NumberedParagraphs(60)));
         auto *note = top<TDictionarysStrategy>();
         QVERIFY(note->PageCount() > 2);
         QString all;
@@ -302,7 +302,8 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("opened"); // empty: nothing opens
-        QTest::newRow("word with a note") << QStringLiteral("{Pelmaroqustinvex}///agree") << QStringLiteral("agree");
+        QTest::newRow("word with a note")
+            << QStringLiteral("{Pelmaroqustinvex}///agree") << QStringLiteral("agree");
         QTest::newRow("word without a note") << QStringLiteral("{Pelmaroqustinvex}///chair") << QString();
         QTest::newRow("no such word") << QStringLiteral("{Pelmaroqustinvex}///qqzzxx") << QString();
         QTest::newRow("empty word") << QStringLiteral("{Pelmaroqustinvex}///") << QString();
@@ -312,7 +313,8 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, opened);
         openOver(QStringLiteral("accept"));
-        world->Push(std::make_unique<TGivenNote>(*world, word(QStringLiteral("accept")), NoteWithLinkTo(target)));
+        world->Push(
+            std::make_unique<TGivenNote>(*world, word(QStringLiteral("accept")), NoteWithLinkTo(target)));
         // Click the link where the view shows it.
         QTextEdit *view = world->TextView();
         QTextCursor cursor = view->document()->find(QStringLiteral("linked"));
@@ -399,7 +401,8 @@ private slots:
         bare.ExampleTrans = QStringLiteral("一个 x。");
         QCOMPARE(TWordInfoStrategy::InfoText(bare, true),
                  QStringLiteral("eks$$n. 字母\r\n【助】x-ray\r\n【例】An x.\r\n一个 x。"));
-        QCOMPARE(TWordInfoStrategy::InfoText(bare, false), QStringLiteral("eks$$n. 字母\r\n【助】x-ray\r\n【例】An x."));
+        QCOMPARE(TWordInfoStrategy::InfoText(bare, false),
+                 QStringLiteral("eks$$n. 字母\r\n【助】x-ray\r\n【例】An x."));
     }
 
     // A word whose texts need more lines than a page holds is shown on several pages that
@@ -436,8 +439,10 @@ private slots:
         QVERIFY(examples);
         const int rows = world->Grid()->RowCount();
         QVERIFY(rows >= 2);
-        QCOMPARE(GridColumn(*world->Grid(), 0).mid(0, 2), (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
-        QCOMPARE(world->Grid()->Cell(1, 0)->Text(), QStringLiteral("Will you be able to come tomorrow?\r\n你明天能来吗？"));
+        QCOMPARE(GridColumn(*world->Grid(), 0).mid(0, 2),
+                 (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
+        QCOMPARE(world->Grid()->Cell(1, 0)->Text(),
+                 QStringLiteral("Will you be able to come tomorrow?\r\n你明天能来吗？"));
         Press(*world, Qt::Key_Up); // wraps to the last row
         QCOMPARE(world->Grid()->SelectedRow(), rows - 1);
         Press(*world, Qt::Key_Down);
@@ -469,7 +474,8 @@ private slots:
         Press(*world, Qt::Key_Escape);
         QCOMPARE(world->TopLayer(), list);
         QCOMPARE(list->CurrentWord()->Example, QStringLiteral("He was able to finish the work on time."));
-        QVERIFY(world->Grid()->Cell(1, 0)->Text().contains(QStringLiteral("He was able to finish the work on time.")));
+        QVERIFY(world->Grid()->Cell(1, 0)->Text().contains(
+            QStringLiteral("He was able to finish the work on time.")));
         QCOMPARE(word(QStringLiteral("able"))->ExampleTrans, QStringLiteral("他能够按时完成工作。"));
     }
 
@@ -556,7 +562,8 @@ private slots:
         QStringList texts;
         for (const QByteArray &screen : screens)
             texts << vocamo::RtfReader::plainText(screen).trimmed();
-        QCOMPARE(texts, (QStringList{QStringLiteral("small"), QStringLiteral("BIG"), QStringLiteral("after")}));
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("small"), QStringLiteral("BIG"), QStringLiteral("after")}));
     }
 };
 

@@ -42,10 +42,12 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::newRow("quoted") << QStringLiteral(" HYPERLINK \"https://example.org/a b\" ")
                                 << QStringLiteral("https://example.org/a b");
-        QTest::newRow("bare") << QStringLiteral("HYPERLINK https://example.org") << QStringLiteral("https://example.org");
+        QTest::newRow("bare") << QStringLiteral("HYPERLINK https://example.org")
+                              << QStringLiteral("https://example.org");
         QTest::newRow("lower case") << QStringLiteral("hyperlink \"x\"") << QStringLiteral("x");
         QTest::newRow("bookmark") << QStringLiteral("HYPERLINK \\l \"part2\"") << QStringLiteral("#part2");
-        QTest::newRow("switch before") << QStringLiteral("HYPERLINK \\o \"tip\" \"y\"") << QStringLiteral("y");
+        QTest::newRow("switch before")
+            << QStringLiteral("HYPERLINK \\o \"tip\" \"y\"") << QStringLiteral("y");
         QTest::newRow("word link") << QStringLiteral("HYPERLINK \"{Pelmaroqustinvex}///agree\"")
                                    << QStringLiteral("{Pelmaroqustinvex}///agree");
         QTest::newRow("unterminated quote") << QStringLiteral("HYPERLINK \"abc") << QStringLiteral("abc");
@@ -62,9 +64,10 @@ private slots:
 
     void fieldResultBecomesAnAnchor()
     {
-        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 See "
-                               "{\\field{\\*\\fldinst{HYPERLINK \"\\{Pelmaroqustinvex\\}///agree\"}}"
-                               "{\\fldrslt{\\ul agree}}} and {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} after.\\par}";
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 See "
+            "{\\field{\\*\\fldinst{HYPERLINK \"\\{Pelmaroqustinvex\\}///agree\"}}"
+            "{\\fldrslt{\\ul agree}}} and {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} after.\\par}";
         QTextDocument document;
         RtfReader::read(rtf, &document);
         QCOMPARE(document.toPlainText().trimmed(), QStringLiteral("See agree and 7 after."));
@@ -74,8 +77,10 @@ private slots:
     // The instruction's text never shows, even when it is long or written with escapes.
     void instructionTextNeverShows()
     {
-        const QByteArray rtf = "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\\u20013?\"}{\\fldrslt go}}"
-                               " {\\field{\\*\\fldinst " + QByteArray(5000, 'a') + "}{\\fldrslt plain}}}";
+        const QByteArray rtf =
+            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\\u20013?\"}{\\fldrslt go}}"
+            " {\\field{\\*\\fldinst "
+            + QByteArray(5000, 'a') + "}{\\fldrslt plain}}}";
         QTextDocument document;
         RtfReader::read(rtf, &document);
         QCOMPARE(document.toPlainText(), QStringLiteral("go plain"));
