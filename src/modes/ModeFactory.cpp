@@ -1,5 +1,6 @@
 #include "modes/ModeFactory.h"
 
+#include "modes/BookStatisticsStrategy.h"
 #include "modes/ReverseStrategy.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
@@ -13,8 +14,8 @@ std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TU
 
 std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest request)
 {
-    Q_UNUSED(world)
-    Q_UNUSED(request)
-    // No lookup, search, statistics, reading, writing or exercise layer exists yet.
+    if (request.Kind == TLayerKind::Statistics)
+        return std::make_unique<TBookStatisticsStrategy>(world.Foundation, &world);
+    // No lookup, search, reading, writing or exercise layer exists yet.
     return nullptr;
 }
