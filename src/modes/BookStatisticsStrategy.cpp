@@ -139,7 +139,8 @@ void TBookStatisticsStrategy::PaintPage(int, int)
     if (!World || !Grid)
         return;
     std::array<int, 5> figures{};
-    if (!QueryStatistics(figures))
+    const bool answered = QueryStatistics(figures);
+    if (!answered)
         figures.fill(0);
     m_figures = figures;
     World->SetTitle(QStringLiteral("统计情况"), QString(), Settings().FontColor, QString());
@@ -151,13 +152,14 @@ void TBookStatisticsStrategy::PaintPage(int, int)
         Grid->SetCellText(1, row, StatisticsFigureText(m_figures[size_t(row)]));
     }
     Grid->SetVisible(true);
-    paintChart();
+    // A server that did not answer the figures is not asked for the history as well.
+    paintChart(answered);
 }
 
-void TBookStatisticsStrategy::paintChart()
+void TBookStatisticsStrategy::paintChart(bool serverAnswered)
 {
     std::vector<TDayActivity> activity;
-    if (!m_chartFits || !QueryDailyActivity(ChartDays, activity)) {
+    if (!serverAnswered || !m_chartFits || !QueryDailyActivity(ChartDays, activity)) {
         m_chart->hide();
         return;
     }

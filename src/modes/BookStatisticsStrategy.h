@@ -71,7 +71,7 @@ public:
 
 private:
     void pressSix();
-    void paintChart();
+    void paintChart(bool serverAnswered);
 
     std::unique_ptr<TActivityChart> m_chart;
     std::array<int, 5> m_figures{};

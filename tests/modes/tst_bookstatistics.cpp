@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -38,8 +39,9 @@ void Press(TQueueWorld &world, int qtKey)
     world.Perform(vocamo::VirtualKeyFromEvent(&event), vocamo::CommandFlagsFromKey(&event));
 }
 
-// A server on 127.0.0.1 that answers statistics (24) with fixed figures and the day history
-// either with three days or, like a server without it, with "unknown operation".
+// A server on 127.0.0.1 that answers statistics (24) with fixed figures (refuses them when
+// there are none) and the day history either with two days or, like a server without it,
+// with "unknown operation".
 class TFiguresServer
 {
 public:
@@ -50,6 +52,7 @@ public:
             R"(/linkkk/(.*))", [this](const httplib::Request &request, httplib::Response &response) {
                 const QJsonObject sent =
                     QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+                ++m_requests;
                 response.set_content(answer(sent.value(QLatin1String("OperateType")).toInt()).toStdString(),
                                      "application/json");
             });
@@ -67,13 +70,16 @@ public:
     TFiguresServer &operator=(const TFiguresServer &) = delete;
 
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    int requests() const { return m_requests; }
     static constexpr int Today = 46000;
 
 private:
     QByteArray answer(int operation) const
     {
         QJsonObject data;
-        if (operation == Protocol::Op::Statistics) {
+        if (operation == Protocol::Op::Statistics && m_figures.isEmpty()) {
+            return R"({"code":4,"message":"the account secret does not match","data":{}})";
+        } else if (operation == Protocol::Op::Statistics) {
             data.insert(QLatin1String("StatArray"), m_figures);
         } else if (operation == Protocol::Op::DailyActivity && m_history) {
             QJsonArray days;
@@ -89,6 +95,7 @@ private:
 
     QJsonArray m_figures;
     bool m_history;
+    std::atomic<int> m_requests{0};
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
@@ -322,6 +329,7 @@ private slots:
         QCOMPARE(Column(*world.Grid(), 1), Figures({1200, 31, 7, 2, 234567}));
         QCOMPARE(world.Grid()->CellText(1, 4), QStringLiteral("   234567"));
         QCOMPARE(layer->Chart()->isVisible(), withHistory);
+        QCOMPARE(server.requests(), 2);
         if (withHistory) {
             const std::vector<TChartDay> &days = layer->Chart()->Days();
             QCOMPARE(int(days.size()), TBookStatisticsStrategy::ChartDays);
@@ -331,6 +339,18 @@ private slots:
             QCOMPARE(days[28].Reviews, 12);
             QCOMPARE(days[27].Reviews + days[27].New, 0);
         }
+    }
+
+    // A server that refuses the figures gives zeros and is not asked for the history.
+    void refusedFiguresShowZerosWithoutAChart()
+    {
+        TFiguresServer server(QJsonArray(), true);
+        TQueueWorld &world = host(server.baseUrl());
+        TBookStatisticsStrategy *layer = pushStatistics(world);
+        QVERIFY(layer);
+        QCOMPARE(Column(*world.Grid(), 1), QStringList(5, QStringLiteral("   00000")));
+        QVERIFY(!layer->Chart()->isVisible());
+        QCOMPARE(server.requests(), 1);
     }
 
     // The third press of 6 opens the configured address, the sixth opens it again; other
