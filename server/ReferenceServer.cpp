@@ -83,7 +83,7 @@ struct TReferenceServer::Private
             response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
         });
         http->set_exception_handler([](const httplib::Request &, httplib::Response &response,
-                                       std::exception_ptr) {
+                                       const std::exception_ptr &) {
             response.status = 500;
             const QByteArray answer =
                 TServerOperations::errorAnswer(Protocol::Code::StoreFailed, QStringLiteral("internal error"));
