@@ -1,5 +1,6 @@
 #include "modes/ModeFactory.h"
 
+#include "modes/BookStatisticsStrategy.h"
 #include "modes/Dictate2Strategy.h"
 #include "modes/DictionarysStrategy.h"
 #include "modes/ExampleStrategy.h"
@@ -36,6 +37,7 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
         return request.Word
                    ? std::make_unique<TSpellDrillStrategy>(foundation, &world, std::move(request.Word))
                    : nullptr;
+    case TLayerKind::Statistics: return std::make_unique<TBookStatisticsStrategy>(foundation, &world);
     case TLayerKind::Example:
         return request.Word ? std::make_unique<TExampleStrategy>(foundation, &world, std::move(request.Word))
                             : nullptr;
