@@ -38,6 +38,12 @@ public:
         int bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
         double time = 0; // day number
     };
+    // The marks of one day (the whole part of the day number) in one category: reviews of
+    // words marked before, and first marks (new words).
+    struct DayActivity
+    {
+        int day = 0, reviews = 0, newWords = 0;
+    };
     struct Composition
     {
         int id = 0, articleId = 0, userId = 0;
@@ -68,8 +74,11 @@ public:
     bool removeBook(int userId, int category, int bookId);
     bool setBookIndex(int userId, int category, int bookId, int index);
 
-    // Stores every mark (ability, count, round, time `now`) in one transaction.
+    // Stores every mark (ability, count, round, time `now`) in one transaction, and in the
+    // same transaction adds the marks to the day's activity of their category.
     bool storeMarks(int userId, const QList<Mark> &marks, double now);
+    // The days from firstDay to lastDay with any activity in the category, in day order.
+    QList<DayActivity> activity(int userId, int category, int firstDay, int lastDay);
     QList<MemoRow> memo(int userId, int category);
     std::optional<MemoRow> memoRow(int userId, int category, int bookId, int wordId);
 
@@ -85,6 +94,7 @@ public:
 
 private:
     std::optional<Account> accountFrom(SqliteStatement &query);
+    bool countActivity(int userId, const QList<Mark> &marks, double now);
     bool begin();
     bool commit(bool ok);
 

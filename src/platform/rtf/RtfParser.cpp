@@ -28,6 +28,7 @@ constexpr int kMaxHalfPoints = 3276; // 1638 points, the largest size rich edits
 constexpr int kMaxFontNameLength = 128;
 constexpr int kMaxLabelLength = 64;                  // text before and after a list number
 constexpr int kDefaultCodePage = 936;                // of a stream that names no character set
+constexpr int kMaxFieldInstruction = 2048;           // characters of a field instruction kept
 constexpr int kDingbatCodePage = -CodePage::kSymbol; // a symbol font of pictures
 
 enum class Destination {
@@ -39,6 +40,7 @@ enum class Destination {
     NumberingBefore,  // {\pntxtb ...}
     NumberingAfter,   // {\pntxta ...}
     NestedTableProps, // {\*\nesttableprops ...}: only its \nestrow counts
+    FieldInstruction, // {\*\fldinst ...}: read for a hyperlink's target
     Skip
 };
 
@@ -74,6 +76,7 @@ struct GroupState
     int skipCount = 1; // \ucN
     RtfAlignment alignment = RtfAlignment::Default;
     int listOverride = -1; // \lsN of the paragraph
+    QString link;          // inside a hyperlink field's result
 };
 
 struct FontEntry
@@ -123,59 +126,32 @@ bool isText(Destination destination)
 // Destinations whose content is not document text.
 bool isSkippedDestination(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 44> names = {"annotation",
-                                                               "atnauthor",
-                                                               "atndate",
-                                                               "atnid",
-                                                               "author",
-                                                               "bkmkend",
-                                                               "bkmkstart",
-                                                               "buptim",
-                                                               "colorschememapping",
-                                                               "comment",
-                                                               "creatim",
-                                                               "datastore",
-                                                               "doccomm",
-                                                               "filetbl",
-                                                               "fldinst",
-                                                               "footer",
-                                                               "footerf",
-                                                               "footerl",
-                                                               "footerr",
-                                                               "generator",
-                                                               "header",
-                                                               "headerf",
-                                                               "headerl",
-                                                               "headerr",
-                                                               "info",
-                                                               "keywords",
-                                                               "latentstyles",
-                                                               "listoverridetable",
-                                                               "listtable",
-                                                               "nonesttables",
-                                                               "nonshppict",
-                                                               "object",
-                                                               "operator",
-                                                               "pict",
-                                                               "printim",
-                                                               "revtbl",
-                                                               "revtim",
-                                                               "rsidtbl",
-                                                               "stylesheet",
-                                                               "subject",
-                                                               "tc",
-                                                               "template",
-                                                               "themedata",
-                                                               "xe"};
+    static constexpr std::array<std::string_view, 43> names = {
+        "annotation", "atnauthor",    "atndate",
+        "atnid",      "author",       "bkmkend",
+        "bkmkstart",  "buptim",       "colorschememapping",
+        "comment",    "creatim",      "datastore",
+        "doccomm",    "filetbl",      "footer",
+        "footerf",    "footerl",      "footerr",
+        "generator",  "header",       "headerf",
+        "headerl",    "headerr",      "info",
+        "keywords",   "latentstyles", "listoverridetable",
+        "listtable",  "nonesttables", "nonshppict",
+        "object",     "operator",     "pict",
+        "printim",    "revtbl",       "revtim",
+        "rsidtbl",    "stylesheet",   "subject",
+        "tc",         "template",     "themedata",
+        "xe"};
     return std::find(names.begin(), names.end(), word) != names.end();
 }
 
 // Destinations we read (their text is document text or a table we parse).
 bool isKnownDestination(std::string_view word)
 {
-    return word == "fonttbl" || word == "colortbl" || word == "fldrslt" || word == "ud" || word == "upr"
-           || word == "pntext" || word == "listtext" || word == "field" || word == "footnote" || word == "pn"
-           || word == "pntxtb" || word == "pntxta" || word == "nesttableprops" || isSkippedDestination(word);
+    return word == "fonttbl" || word == "colortbl" || word == "fldrslt" || word == "fldinst" || word == "ud"
+           || word == "upr" || word == "pntext" || word == "listtext" || word == "field" || word == "footnote"
+           || word == "pn" || word == "pntxtb" || word == "pntxta" || word == "nesttableprops"
+           || isSkippedDestination(word);
 }
 
 char16_t specialCharacter(std::string_view word)
@@ -338,6 +314,53 @@ bool isBlank(const QString &text)
 }
 
 // One per parse; its members are grouped by what they serve, not packed.
+} // namespace
+
+// The target of a HYPERLINK field instruction: the first argument that is not a switch or
+// a switch's argument (\o and \t take one), quotes removed; "#" + the bookmark for a link
+// within the document (\l). Empty for other fields.
+QString HyperlinkTarget(const QString &instruction)
+{
+    QStringView rest = QStringView(instruction).trimmed();
+    static const QString keyword = QStringLiteral("HYPERLINK");
+    if (!rest.startsWith(keyword, Qt::CaseInsensitive))
+        return {};
+    rest = rest.mid(keyword.size());
+    bool local = false;
+    bool skipNext = false;
+    while (true) {
+        rest = rest.trimmed();
+        if (rest.isEmpty())
+            return {};
+        QString argument;
+        if (rest.front() == u'"') {
+            const qsizetype close = rest.indexOf(u'"', 1);
+            argument = rest.mid(1, close < 0 ? -1 : close - 1).toString();
+            rest = close < 0 ? QStringView() : rest.mid(close + 1);
+        } else {
+            qsizetype end = 0;
+            while (end < rest.size() && !rest.at(end).isSpace())
+                ++end;
+            argument = rest.left(end).toString();
+            rest = rest.mid(end);
+        }
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (argument.startsWith(u'\\')) {
+            local = local || argument == QLatin1String("\\l");
+            skipNext = argument == QLatin1String("\\o") || argument == QLatin1String("\\t");
+            continue;
+        }
+        if (argument.isEmpty())
+            continue;
+        return local ? QLatin1Char('#') + argument : argument;
+    }
+}
+
+namespace {
+
 class Parser // NOLINT(clang-analyzer-optin.performance.Padding)
 {
 public:
@@ -416,6 +439,8 @@ private:
     bool m_colorStated = false;
 
     // The run being collected: its text, its marks and the script they are for.
+    QString m_fieldInstruction; // of the innermost field read so far
+
     QString m_run;
     RtfCharFormat m_runFormat;
     int m_runFormatIndex = 0; // of m_runFormat in m_content.formats
@@ -660,6 +685,11 @@ void Parser::controlWord(std::string_view word, bool hasParam, int param)
         m_state.destination = Destination::Skip;
         return;
     }
+    if (word == "fldinst") {
+        m_state.destination = Destination::FieldInstruction;
+        m_fieldInstruction.clear();
+        return;
+    }
     if (word == "u") {
         char16_t unit = char16_t(param < 0 ? param + 65536 : param);
         if (param < -32768 || param > 65535)
@@ -698,6 +728,8 @@ void Parser::controlWord(std::string_view word, bool hasParam, int param)
         }
         return;
     }
+    if (m_state.destination == Destination::FieldInstruction)
+        return; // switches of the instruction are read as its text
     if (m_state.destination == Destination::ColorTable) {
         const int component = std::clamp(param, 0, 255);
         if (word == "red")
@@ -850,8 +882,11 @@ bool Parser::characterWord(std::string_view word, bool hasParam, int param)
         reset.listOverride = s.listOverride;
         reset.suppressed = s.suppressed;
         reset.label = s.label;
+        reset.link = s.link;
         reset.font = m_defaultFont;
         s = reset;
+    } else if (word == "fldrslt") {
+        s.link = HyperlinkTarget(m_fieldInstruction);
     } else if (word == "pard") {
         s.alignment = RtfAlignment::Default;
         s.listOverride = -1;
@@ -1056,6 +1091,10 @@ void Parser::emitText(QStringView text)
             part += text.left(kMaxLabelLength - part.size());
         return;
     }
+    case Destination::FieldInstruction:
+        if (m_fieldInstruction.size() < kMaxFieldInstruction)
+            m_fieldInstruction += text.left(kMaxFieldInstruction - m_fieldInstruction.size());
+        return;
     case Destination::Body:
     case Destination::Footnote: break;
     default: return;
@@ -1307,6 +1346,7 @@ RtfCharFormat Parser::currentFormat(Script script) const
     };
     format.foreground = color(s.foreground);
     format.background = color(s.background);
+    format.link = s.link;
     return format;
 }
 

@@ -25,6 +25,7 @@ struct RtfCharFormat
     int background = -1; // 0xRRGGBB
     RtfCapitals capitals = RtfCapitals::None;
     RtfVerticalAlign vertical = RtfVerticalAlign::Normal;
+    QString link; // the target of a hyperlink field's result; empty for plain text
 
     friend bool operator==(const RtfCharFormat &, const RtfCharFormat &) = default;
 };
@@ -64,5 +65,9 @@ struct RtfContent
 // text in paragraphs after the document's, list numbers of \pn groups, private-use
 // bullets as "•", nested table cells apart, and of \upr only its Unicode version.
 RtfContent ParseRtf(const QByteArray &data);
+
+// The target of a field instruction such as HYPERLINK "target" (or HYPERLINK \l
+// "bookmark", giving "#bookmark"); empty for any other field.
+QString HyperlinkTarget(const QString &instruction);
 
 } // namespace vocamo

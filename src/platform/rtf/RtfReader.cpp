@@ -39,6 +39,10 @@ QTextCharFormat toCharFormat(const RtfCharFormat &marks)
         format.setVerticalAlignment(marks.vertical == RtfVerticalAlign::Super
                                         ? QTextCharFormat::AlignSuperScript
                                         : QTextCharFormat::AlignSubScript);
+    if (!marks.link.isEmpty()) {
+        format.setAnchor(true);
+        format.setAnchorHref(marks.link);
+    }
     return format;
 }
 
