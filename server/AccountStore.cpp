@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -186,6 +188,15 @@ bool TAccountStore::checkPassword(int id, const QString &password)
            && CRYPTO_memcmp(given.constData(), hash.constData(), size_t(hash.size())) == 0;
 }
 
+void TAccountStore::checkNoPassword(const QString &password)
+{
+    static const QByteArray salt(kSaltBytes, '\x5a');
+    const QByteArray given = Pbkdf2(password, salt, kIterations);
+    static const QByteArray other(kHashBytes, '\0');
+    // Compared like a real hash, so the work cannot be left out.
+    (void)CRYPTO_memcmp(given.constData(), other.constData(), size_t(std::min(given.size(), other.size())));
+}
+
 QHash<QString, int> TAccountStore::settings(int userId)
 {
     std::lock_guard lock(m_mutex);
@@ -251,15 +262,17 @@ bool TAccountStore::setBookIndex(int userId, int category, int bookId, int index
     return update.run() && m_db.changes() > 0;
 }
 
-bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
+bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks)
 {
     std::lock_guard lock(m_mutex);
     if (!begin())
         return false;
     bool stored = true;
-    auto upsert =
-        m_db.prepare("insert or replace into memo(user_id, category, book_id, word_id, ability, count, "
-                     "round, time) values(?, ?, ?, ?, ?, ?, ?, ?)");
+    auto upsert = m_db.prepare(
+        "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
+        "values(?, ?, ?, ?, ?, ?, ?, ?) on conflict(user_id, category, book_id, word_id) do update set "
+        "ability = excluded.ability, count = excluded.count, round = excluded.round, time = excluded.time "
+        "where excluded.count > memo.count or (excluded.count = memo.count and excluded.time >= memo.time)");
     for (const Mark &mark : marks) {
         upsert.bind(userId)
             .bind(mark.category)
@@ -268,7 +281,7 @@ bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
             .bind(mark.ability)
             .bind(mark.count)
             .bind(mark.round)
-            .bind(now);
+            .bind(mark.time);
         stored = upsert.run();
         if (!stored)
             break;

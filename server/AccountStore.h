@@ -32,6 +32,7 @@ public:
     struct Mark
     {
         int category = 0, bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
+        double time = 0; // day number of the marking
     };
     struct MemoRow
     {
@@ -59,6 +60,9 @@ public:
     // An account named `login`, else the only account with that phone number.
     std::optional<Account> findByName(const QString &name);
     bool checkPassword(int id, const QString &password);
+    // The work of checking a password, for a name that has no account: a sign-in takes as
+    // long whether the account exists or not.
+    static void checkNoPassword(const QString &password);
 
     QHash<QString, int> settings(int userId);
     bool setSettings(int userId, const QList<QPair<QString, int>> &values);
@@ -68,8 +72,9 @@ public:
     bool removeBook(int userId, int category, int bookId);
     bool setBookIndex(int userId, int category, int bookId, int index);
 
-    // Stores every mark (ability, count, round, time `now`) in one transaction.
-    bool storeMarks(int userId, const QList<Mark> &marks, double now);
+    // Stores every mark (ability, count, round, time) in one transaction. A mark older than
+    // the stored one (a lower count, or the same count marked earlier) leaves it as it is.
+    bool storeMarks(int userId, const QList<Mark> &marks);
     QList<MemoRow> memo(int userId, int category);
     std::optional<MemoRow> memoRow(int userId, int category, int bookId, int wordId);
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -16,6 +17,15 @@ struct TServerOptions
     QString tlsCert, tlsKey;       // both set = HTTPS
     QString contentPath;           // books and words; empty = VocamoServer.content beside the executable
     int dueBatch = 200;            // at most this many due words per download
+    int sessionLifetimeMs = 12 * 3600 * 1000; // how long a sign-in's session lives
+    // The HTTP front: a connection waits at most idleMs for a request, whose head and body
+    // must arrive within requestDeadlineMs; at most connectionsPerAddress connections from
+    // one client address, maxWorkers served at once.
+    QStringList hostNames; // the Host names served; empty: the loopback names on a loopback address, else any
+    int idleMs = 5000;
+    int requestDeadlineMs = 10000;
+    int connectionsPerAddress = 32;
+    int maxWorkers = 512;
 };
 
 // The reference application server: POST base URL + "/linkkk/" + operation name
@@ -68,9 +78,9 @@ public:
     // A stored setting of the account (UserInfo member); `fallback` when not stored.
     int setting(const QString &account, const QString &key, int fallback = 0);
 
-    // Answers one request in process, as the HTTP front does: operation name + body in,
-    // the answer's JSON text out.
-    QByteArray handle(const QString &operation, const QByteArray &body);
+    // Answers one request in process, as the HTTP front does: operation name, body and
+    // session token in, the answer's JSON text out.
+    QByteArray handle(const QString &operation, const QByteArray &body, const QString &session = {});
 
     // VocamoServer.content beside the executable.
     static QString defaultContentPath();

@@ -1,7 +1,10 @@
 #include "ServerOperations.h"
 
 #include "AccountStore.h"
+#include "RequestLedger.h"
 #include "ServerContent.h"
+#include "SessionStore.h"
+#include "SignInGuard.h"
 #include "platform/DateTime.h"
 
 #include <QJsonArray>
@@ -90,6 +93,8 @@ struct TServerOperations::Request
     QJsonObject object;
     int operateType = 0;
     int userId = 0;
+    int sessionUser = 0; // the account of the request's session
+    QString peer = {};   // the client's address
 
     bool hasInteger(QLatin1String name) const
     {
@@ -181,10 +186,21 @@ QString MissingMember(const TServerOperations::Request &request, const Requireme
 } // namespace
 
 TServerOperations::TServerOperations(TAccountStore &store, const TServerContent &content,
+                                     TSessionStore &sessions, TRequestLedger &ledger, TSignInGuard &guard,
                                      bool openRegistration, int dueBatch)
-    : m_store(store), m_content(content), m_openRegistration(openRegistration),
-      m_dueBatch(std::max(1, dueBatch))
+    : m_store(store), m_content(content), m_sessions(sessions), m_ledger(ledger), m_guard(guard),
+      m_openRegistration(openRegistration), m_dueBatch(std::max(1, dueBatch))
 {}
+
+int TServerOperations::statusOf(int code)
+{
+    switch (code) {
+    case Code::StoreFailed: return 503;
+    case Code::TryLater: return 429;
+    case Code::TooLarge: return 413;
+    default: return 200;
+    }
+}
 
 QByteArray TServerOperations::errorAnswer(int code, const QString &message)
 {
@@ -193,7 +209,7 @@ QByteArray TServerOperations::errorAnswer(int code, const QString &message)
 
 qint64 TServerOperations::timeValue(double dayNumber)
 {
-    return qint64(std::llround((dayNumber - 25569.0) * 8640.0));
+    return Protocol::TimeValue(dayNumber);
 }
 
 QList<QPair<int, int>> TServerOperations::firstBooks() const
@@ -204,30 +220,49 @@ QList<QPair<int, int>> TServerOperations::firstBooks() const
     return {{1, book}, {31, book}, {32, book}};
 }
 
-QByteArray TServerOperations::handle(const QString &operation, const QByteArray &body)
+TServerReply TServerOperations::handle(const TServerCall &call)
 {
-    if (body.size() > kMaxBody)
-        return errorAnswer(Code::TooLarge, QStringLiteral("the request is larger than 1 MiB"));
+    const auto reply = [](const QJsonObject &answer) {
+        return TServerReply{statusOf(answer.value(Member::AnswerCode).toInt()),
+                            QJsonDocument(answer).toJson(QJsonDocument::Compact)};
+    };
+    if (call.body.size() > kMaxBody)
+        return reply(Failure(Code::TooLarge, QStringLiteral("the request is larger than 1 MiB")));
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(call.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return errorAnswer(Code::Malformed, QStringLiteral("the request is not a JSON object"));
+        return reply(Failure(Code::Malformed, QStringLiteral("the request is not a JSON object")));
 
     Request request;
     request.object = document.object();
     if (!request.hasInteger(Member::OperateType))
-        return errorAnswer(Code::MissingMember, QStringLiteral("OperateType is missing"));
+        return reply(Failure(Code::MissingMember, QStringLiteral("OperateType is missing")));
     request.operateType = request.integer(Member::OperateType);
     request.userId = request.integer(Member::UserID);
+    request.peer = call.peer;
 
-    QJsonObject answer;
-    if (operation == QLatin1String(Protocol::QueryOperation))
-        answer = dispatchQuery(request);
-    else if (operation == QLatin1String(Protocol::ConfigOperation))
-        answer = dispatchConfig(request);
-    else
-        answer = Failure(Code::UnknownOperation, QStringLiteral("unknown operation %1").arg(operation));
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    const bool query = call.operation == QLatin1String(Protocol::QueryOperation);
+    if (!query && call.operation != QLatin1String(Protocol::ConfigOperation))
+        return reply(
+            Failure(Code::UnknownOperation, QStringLiteral("unknown operation %1").arg(call.operation)));
+    if (query && request.operateType == Op::SignIn)
+        return reply(dispatchQuery(request));
+
+    // Everything else acts for the account of the session, and only for it.
+    request.sessionUser = m_sessions.accountOf(call.session);
+    if (request.sessionUser == 0)
+        return reply(Failure(Code::SessionRequired, QStringLiteral("sign in first: no living session")));
+    if (call.requestId.size() > TRequestLedger::kMaxIdLength)
+        return reply(Failure(Code::BadValue, QStringLiteral("the request id is too long")));
+    const TRequestLedger::Answer answer = m_ledger.apply(request.sessionUser, call.requestId, [&] {
+        const QJsonObject object = query ? dispatchQuery(request) : dispatchConfig(request);
+        const TServerReply given = reply(object);
+        const int code = object.value(Member::AnswerCode).toInt();
+        // What was not applied may be tried again under the same id.
+        const bool final = code != Code::StoreFailed && code != Code::TryLater;
+        return TRequestLedger::Answer{given.status, given.body, final};
+    });
+    return TServerReply{answer.status, answer.body};
 }
 
 QJsonObject TServerOperations::dispatchQuery(const Request &plain)
@@ -244,7 +279,7 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
             return Failure(Code::MissingMember, QStringLiteral("params is missing"));
         const QJsonArray items = request.params();
         for (const QJsonValue &item : items) {
-            Request inner{item.toObject(), 0, 0};
+            Request inner{item.toObject()};
             if (!item.isObject() || !inner.hasInteger(Member::UserID))
                 return Failure(Code::MissingMember, QStringLiteral("a batch item has no UserID"));
             const int userId = inner.integer(Member::UserID);
@@ -260,8 +295,9 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
             return Failure(Code::MissingMember,
                            QStringLiteral("%1 is missing or not of its type").arg(missing));
     }
-    if (plain.operateType != Op::SignIn && !m_store.findById(request.userId))
-        return Failure(Code::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
+    if (plain.operateType != Op::SignIn && request.userId != request.sessionUser)
+        return Failure(Code::WrongAccount,
+                       QStringLiteral("UserID %1 is not the account of the session").arg(request.userId));
 
     switch (plain.operateType) {
     case Op::SignIn: return signIn(request);
@@ -311,8 +347,9 @@ QJsonObject TServerOperations::dispatchConfig(const Request &request)
     }
     if (!request.hasText(Member::FieldName))
         return Failure(Code::MissingMember, QStringLiteral("FieldName is missing"));
-    if (!m_store.findById(request.userId))
-        return Failure(Code::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
+    if (request.userId != request.sessionUser)
+        return Failure(Code::WrongAccount,
+                       QStringLiteral("UserID %1 is not the account of the session").arg(request.userId));
     const QString name = request.text(Member::FieldName);
     const int value = request.integer(Member::FieldValue);
     const bool stored = request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
@@ -352,21 +389,45 @@ QJsonObject TServerOperations::signIn(const Request &request)
         return refused();
     const QString login = text.left(split);
     const QString password = text.mid(split + 2);
+    if (!m_guard.mayTry(login, request.peer))
+        return QJsonObject{{Member::AnswerCode, Code::TryLater},
+                           {Member::Message, QStringLiteral("too many sign-in attempts: try again later")},
+                           {Member::Data, QJsonObject{{Member::ErrCode, Code::TryLater}}}};
 
     int userId = 0;
     if (const auto account = m_store.findByLogin(login)) {
-        if (!m_store.checkPassword(account->id, password))
+        if (!m_store.checkPassword(account->id, password)) {
+            m_guard.failed(login, request.peer);
             return refused();
+        }
+        m_guard.succeeded(login);
         userId = account->id;
     } else {
-        if (!m_openRegistration || password.isEmpty())
+        // As much work as for an account that exists: the answer's time tells nothing.
+        TAccountStore::checkNoPassword(password);
+        if (!m_openRegistration || password.isEmpty()) {
+            m_guard.failed(login, request.peer);
             return refused();
+        }
+        if (!m_guard.mayRegister(request.peer))
+            return QJsonObject{{Member::AnswerCode, Code::TryLater},
+                               {Member::Message, QStringLiteral("too many new accounts from this address")},
+                               {Member::Data, QJsonObject{{Member::ErrCode, Code::TryLater}}}};
         userId = m_store.addAccount(QString(), login, password, firstBooks());
         if (userId == 0)
             return Failure(Code::StoreFailed, QStringLiteral("the account could not be created"));
     }
-    return Answer(Code::Ok, QJsonObject{{Member::ErrCode, Protocol::SignInError::None},
-                                        {Member::UserInfo, userInfo(userId)}});
+    const QString session = m_sessions.open(userId);
+    if (session.isEmpty())
+        return Failure(Code::StoreFailed, QStringLiteral("no session could be opened"));
+    return Answer(
+        Code::Ok,
+        QJsonObject{
+            {Member::ErrCode, Protocol::SignInError::None},
+            {Member::UserInfo, userInfo(userId)},
+            {Member::Session, session},
+            {Member::SessionLifetime,
+             qint64(std::chrono::duration_cast<std::chrono::seconds>(m_sessions.lifetime()).count())}});
 }
 
 QJsonObject TServerOperations::markWords(const Request &request, bool batch)
@@ -379,9 +440,10 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         items.append(request.object);
     }
     static const Requirement markMembers{Op::MarkWord, MarkMembers(), {}};
+    const double now = nowDayNumber();
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
-        const Request item{object, 0, 0};
+        const Request item{object};
         const QString missing = MissingMember(item, markMembers, false);
         if (!missing.isEmpty())
             return Failure(Code::MissingMember,
@@ -394,9 +456,14 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         // The program sends the new count (its count + 1).
         mark.count = std::max(0, item.integer(Member::VocamoCount));
         mark.round = item.hasInteger(Member::VocamoRound) ? item.integer(Member::VocamoRound) : 0;
+        // The moment the learner gave the mark, when sent; never in the future.
+        mark.time = now;
+        if (item.hasInteger(Member::MarkTime))
+            mark.time = std::min(
+                now, Protocol::DayNumberOfTimeValue(item.object.value(Member::MarkTime).toInteger()));
         marks.append(mark);
     }
-    if (!m_store.storeMarks(request.userId, marks, nowDayNumber()))
+    if (!m_store.storeMarks(request.userId, marks))
         return Failure(Code::StoreFailed, QStringLiteral("the marks were not stored"));
     return Answer(Code::Ok);
 }
@@ -646,7 +713,7 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
 {
     QList<QPair<QString, int>> values;
     for (const QJsonValue &item : request.params()) {
-        const Request entry{item.toObject(), 0, 0};
+        const Request entry{item.toObject()};
         if (!entry.hasText(Member::strBookID) || !entry.hasInteger(Member::VocamoAbility))
             return Failure(Code::MissingMember,
                            QStringLiteral("a setting needs strBookID and VocamoAbility"));

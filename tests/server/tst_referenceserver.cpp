@@ -1,4 +1,5 @@
 #include "platform/DateTime.h"
+#include "platform/SqliteDatabase.h"
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
 #include "support/ConcurrentPosts.h"
@@ -74,8 +75,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TReferenceServer> m_server;
     std::unique_ptr<httplib::Client> m_client;
+    QString m_session; // the session of the last sign-in, sent with every request
 
-    void startServer(bool openRegistration, int dueBatch = 200)
+    void startServer(bool openRegistration, int dueBatch = 200, int sessionLifetimeMs = 0)
     {
         m_client.reset();
         m_server.reset();
@@ -84,18 +86,26 @@ private:
         options.contentPath = m_dir->filePath(QStringLiteral("content.db"));
         options.openRegistration = openRegistration;
         options.dueBatch = dueBatch;
+        if (sessionLifetimeMs > 0)
+            options.sessionLifetimeMs = sessionLifetimeMs;
         m_server = std::make_unique<TReferenceServer>(options);
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
         QVERIFY(m_server->port() != 0);
         QCOMPARE(m_server->baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()));
         m_client = std::make_unique<httplib::Client>(m_server->baseUrl().toStdString());
+        m_session.clear();
     }
 
-    QJsonObject post(const QString &operation, const QByteArray &body, int *status = nullptr)
+    QJsonObject post(const QString &operation, const QByteArray &body, int *status = nullptr,
+                     const httplib::Headers &extra = {})
     {
         const std::string path = "/linkkk/" + operation.toStdString();
-        auto result = m_client->Post(path, body.constData(), size_t(body.size()), "application/json");
+        httplib::Headers headers = extra;
+        if (!m_session.isEmpty() && !headers.count(Protocol::SessionHeader))
+            headers.emplace(Protocol::SessionHeader, m_session.toStdString());
+        auto result =
+            m_client->Post(path, headers, body.constData(), size_t(body.size()), "application/json");
         if (!result)
             return {};
         if (status)
@@ -108,11 +118,26 @@ private:
         return post(operation, QJsonDocument(request).toJson(QJsonDocument::Compact));
     }
 
+    // Signs in; a session handed out is sent with the requests that follow.
     QJsonObject signIn(const QString &account, const QString &password)
     {
         QJsonObject request = Envelope(22, 0);
         request["strBookID"] = account + "##" + password;
-        return post(request);
+        const QJsonObject answer = post(request);
+        const QString session = answer["data"].toObject()["Session"].toString();
+        if (!session.isEmpty())
+            m_session = session;
+        return answer;
+    }
+
+    // A request with its own session header (empty: none) and request id.
+    QJsonObject postAs(const QString &session, const QJsonObject &request, const QString &requestId = {},
+                       int *status = nullptr, const QString &operation = kQuery)
+    {
+        httplib::Headers headers{{Protocol::SessionHeader, session.toStdString()}};
+        if (!requestId.isEmpty())
+            headers.emplace(Protocol::RequestIdHeader, requestId.toStdString());
+        return post(operation, QJsonDocument(request).toJson(QJsonDocument::Compact), status, headers);
     }
 
     int signedInUser()
@@ -403,6 +428,153 @@ private slots:
         QVERIFY(post(request)["code"].toInt(0) != 0);
     }
 
+    // Every operation but the sign-in acts only for the account of the request's session:
+    // no session, an unknown one or another account's leaves the account untouched.
+    void operationsNeedTheSessionOfTheAccount_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("code");
+        QTest::newRow("mark") << kQuery << 2;
+        QTest::newRow("page marks") << kQuery << 26;
+        QTest::newRow("due words") << kQuery << 28;
+        QTest::newRow("account books") << kQuery << 27;
+        QTest::newRow("remove book") << kQuery << 7;
+        QTest::newRow("note") << kQuery << 23;
+        QTest::newRow("compositions") << kQuery << 39;
+        QTest::newRow("delete composition") << kQuery << 41;
+        QTest::newRow("settings") << kQuery << 37;
+        QTest::newRow("answers") << kQuery << 34;
+        QTest::newRow("config setting") << kConfig << 1;
+        QTest::newRow("config field") << kConfig << 8;
+    }
+
+    void operationsNeedTheSessionOfTheAccount()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, code);
+        const int victim = signedInUser();
+        const QString victimSession = m_session;
+        QVERIFY(m_server->addAccount(QStringLiteral("86"), QStringLiteral("13800000002"),
+                                     QStringLiteral("654321")));
+        QCOMPARE(signIn(QStringLiteral("8613800000002"), QStringLiteral("654321"))["code"].toInt(-1), 0);
+        const QString otherSession = m_session;
+        QVERIFY(!victimSession.isEmpty() && otherSession != victimSession);
+
+        QJsonObject request = Mark(victim, 0, 10, 1, 5, 1, code);
+        request["strBookID"] = code == 37 ? "User_Speed" : "10";
+        request["strDesc"] = "text";
+        if (code == 26 || code == 34 || code == 37) {
+            QJsonObject item = request;
+            item["VocamoAbility"] = 99;
+            request = QJsonObject{{"OperateType", code}, {"params", QJsonArray{item}}};
+        } else if (operation == kConfig) {
+            request = QJsonObject{
+                {"OperateType", code}, {"UserID", victim}, {"FieldName", "User_Speed"}, {"FieldValue", 99}};
+        }
+        QCOMPARE(postAs(QString(), request, {}, nullptr, operation)["code"].toInt(-1),
+                 int(Protocol::Code::SessionRequired));
+        QCOMPARE(
+            postAs(QStringLiteral("0123456789abcdef"), request, {}, nullptr, operation)["code"].toInt(-1),
+            int(Protocol::Code::SessionRequired));
+        const QJsonObject foreign = postAs(otherSession, request, {}, nullptr, operation);
+        QCOMPARE(foreign["code"].toInt(-1), int(Protocol::Code::WrongAccount));
+        QVERIFY(!foreign.contains("data") || foreign["data"].toObject().isEmpty());
+        QVERIFY(!m_server->wordState(kAccount, 0, 10, 1).exists);
+        QCOMPARE(m_server->setting(kAccount, QStringLiteral("User_Speed"), 12), 12);
+
+        QCOMPARE(postAs(victimSession, request, {}, nullptr, operation)["code"].toInt(-1), 0);
+    }
+
+    void expiredSessionIsRefused()
+    {
+        startServer(false, 200, 300);
+        const int user = signedInUser();
+        QJsonObject books = Envelope(27, user);
+        books["strBookID"] = "1";
+        QCOMPARE(post(books)["code"].toInt(-1), 0);
+        QTest::qWait(500);
+        QCOMPARE(post(books)["code"].toInt(-1), int(Protocol::Code::SessionRequired));
+        QCOMPARE(signedInUser(), user);
+        QCOMPARE(post(books)["code"].toInt(-1), 0);
+    }
+
+    // An answer lost on the way makes the program send the request again, under the same id.
+    void repeatedRequestIsAppliedOnce()
+    {
+        const int user = signedInUser();
+        QJsonObject save = Envelope(40, user);
+        save["WordID"] = 7;
+        save["strBookID"] = QString::fromLatin1(QByteArray("{\\rtf1 essay}").toHex());
+        save["strDesc"] = "HASH1";
+        QJsonObject list = Envelope(39, user);
+        list["WordID"] = 7;
+        QCOMPARE(postAs(m_session, save, QStringLiteral("request-1"))["code"].toInt(-1), 0);
+        QCOMPARE(postAs(m_session, save, QStringLiteral("request-1"))["code"].toInt(-1), 0);
+        QCOMPARE(post(list)["data"].toArray().size(), 1);
+        // A new request is new work.
+        QCOMPARE(postAs(m_session, save, QStringLiteral("request-2"))["code"].toInt(-1), 0);
+        QCOMPARE(post(list)["data"].toArray().size(), 2);
+
+        // A repeated mark does not undo a later one.
+        QCOMPARE(postAs(m_session, Mark(user, 0, 10, 4, 20, 3), QStringLiteral("mark-3"))["code"].toInt(-1),
+                 0);
+        QCOMPARE(postAs(m_session, Mark(user, 0, 10, 4, 30, 4), QStringLiteral("mark-4"))["code"].toInt(-1),
+                 0);
+        QCOMPARE(postAs(m_session, Mark(user, 0, 10, 4, 20, 3), QStringLiteral("mark-3"))["code"].toInt(-1),
+                 0);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).ability, 30);
+    }
+
+    // Marks sent late and out of order: the one with the higher count stays.
+    void olderMarkDoesNotOverwriteNewer()
+    {
+        const int user = signedInUser();
+        QCOMPARE(post(Mark(user, 0, 10, 4, 20, 3))["code"].toInt(-1), 0);
+        QCOMPARE(post(Mark(user, 0, 10, 4, 9, 2))["code"].toInt(-1), 0);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).ability, 20);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).count, 3);
+        QCOMPARE(post(Mark(user, 0, 10, 4, 30, 4))["code"].toInt(-1), 0);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).ability, 30);
+    }
+
+    // A mark counts from the moment it was given, not from its arrival; never from the future.
+    void markKeepsTheMomentItWasGiven()
+    {
+        const int user = signedInUser();
+        const double given = nowDayNumber() - 0.5;
+        QJsonObject mark = Mark(user, 0, 10, 5, 8, 1);
+        mark["MarkTime"] = Protocol::TimeValue(given);
+        QCOMPARE(post(mark)["code"].toInt(-1), 0);
+        QVERIFY(std::abs(m_server->wordState(kAccount, 0, 10, 5).time - given) < 0.001);
+        QJsonObject future = Mark(user, 0, 10, 6, 8, 1);
+        future["MarkTime"] = Protocol::TimeValue(nowDayNumber() + 30);
+        QCOMPARE(post(future)["code"].toInt(-1), 0);
+        QVERIFY(m_server->wordState(kAccount, 0, 10, 6).time <= nowDayNumber() + 0.001);
+    }
+
+    // A store failure is answered 503 (code 8) and the request id stays unused, so the
+    // program's second try is applied.
+    void storeFailureAsksForARetry()
+    {
+        const int user = signedInUser();
+        SqliteDatabase database;
+        QVERIFY(database.open(m_dir->filePath(QStringLiteral("data/VocamoServer.db"))));
+        QVERIFY(database.exec(QStringLiteral(
+            "create trigger refuse before insert on memo begin select raise(abort, 'disk full'); end")));
+        int status = 0;
+        const QJsonObject failed =
+            postAs(m_session, Mark(user, 0, 10, 2, 8, 1), QStringLiteral("m-1"), &status);
+        QCOMPARE(status, 503);
+        QCOMPARE(failed["code"].toInt(-1), int(Protocol::Code::StoreFailed));
+        QVERIFY(database.exec(QStringLiteral("drop trigger refuse")));
+        database.close();
+        QCOMPARE(
+            postAs(m_session, Mark(user, 0, 10, 2, 8, 1), QStringLiteral("m-1"), &status)["code"].toInt(-1),
+            0);
+        QCOMPARE(status, 200);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 2).ability, 8);
+    }
+
     void compositionsRoundTrip()
     {
         const int user = signedInUser();
@@ -508,12 +680,13 @@ private slots:
         const int user = signedInUser();
         constexpr int kClients = 8;
         constexpr int kRequests = 50;
-        const int failures =
-            PostConcurrently(m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients,
-                             kRequests, [user](int c, int r) {
-                                 const int word = 1001 + c * kRequests + r;
-                                 return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
-                             });
+        const int failures = PostConcurrently(
+            m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients, kRequests,
+            [user](int c, int r) {
+                const int word = 1001 + c * kRequests + r;
+                return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
+            },
+            false, m_session);
         QCOMPARE(failures, 0);
         for (int word = 1001; word < 1001 + kClients * kRequests; ++word) {
             const auto state = m_server->wordState(kAccount, 0, 30, word);

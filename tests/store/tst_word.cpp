@@ -22,11 +22,15 @@ struct RecordingSender : TWordMarkSender
     {
         int category, book, count, ability, word;
     };
-    void SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId) override
+    bool SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId) override
     {
+        if (!accept)
+            return false;
         marks.push_back({categoryId, bookId, studyCount, ability, wordId});
+        return true;
     }
     std::vector<Mark> marks;
+    bool accept = true; // false: the queue cannot take the mark
 };
 
 const char *const Words =
