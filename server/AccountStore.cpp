@@ -1,6 +1,7 @@
 #include "AccountStore.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -69,6 +70,20 @@ bool TAccountStore::open(const QString &dataDir, QString *error)
         return false;
     }
     const QString path = QDir(dataDir).filePath(QStringLiteral("VocamoServer.db"));
+    // Password hashes and everything the accounts sent: readable by the server's user only.
+    // SQLite gives its -wal and -shm files the same permissions as the database.
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (!QFile::exists(path))
+        QFile(path).open(QIODevice::WriteOnly);
+    if (!QFile::setPermissions(path, ownerOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot make %1 private to its owner").arg(path);
+        return false;
+    }
+    for (const QString &side : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFile::exists(side))
+            QFile::setPermissions(side, ownerOnly);
+    }
     if (!m_db.openOrCreate(path)
         || !m_db.execScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"))
         || !m_db.execScript(QString::fromUtf8(kSchema))) {
@@ -380,4 +395,15 @@ QList<TAccountStore::Composition> TAccountStore::compositions(int userId, int ar
                                   query.text(3), query.blob(4), query.real(5)});
     }
     return result;
+}
+
+int TAccountStore::rowCount(Kept kind, int userId)
+{
+    std::lock_guard lock(m_mutex);
+    const char *sql = kind == Notes          ? "select count(*) from notes where user_id = ?"
+                      : kind == Compositions ? "select count(*) from compositions where user_id = ?"
+                                             : "select count(*) from answers where user_id = ?";
+    auto query = m_db.prepare(sql);
+    query.bind(userId);
+    return query.step() ? int(query.integer(0)) : 0;
 }

@@ -88,6 +88,10 @@ public:
     bool deleteComposition(int userId, const QString &hash);
     QList<Composition> compositions(int userId, int articleId);
 
+    // What an account has stored, for its quotas.
+    enum Kept { Notes, Compositions, Answers };
+    int rowCount(Kept kind, int userId);
+
 private:
     std::optional<Account> accountFrom(SqliteStatement &query);
     bool begin();

@@ -136,6 +136,9 @@ public:
         }
     }
 
+    // A request was cut off (deadline, byte budget): the connection ends after its answer.
+    bool isBroken() const { return m_broken; }
+
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
         ip = AddressOf(m_sock, true, &port);
@@ -154,6 +157,9 @@ private:
     bool fill(Clock::time_point end)
     {
         for (;;) {
+            // A client that keeps sending, a byte at a time, still meets the deadline.
+            if (Clock::now() >= end)
+                return broken();
             short wait = POLLIN;
             ssize_t n = 0;
             if (m_ssl) {
@@ -182,18 +188,25 @@ private:
             if (n > 0) {
                 m_count += size_t(n);
                 if (m_count > m_limits.maxRequestBytes)
-                    return false;
+                    return broken();
                 m_pos = 0;
                 m_len = size_t(n);
                 return true;
             }
             const int left = MsUntil(end);
             if (left <= 0 || !WaitFor(m_sock, wait, left))
-                return false;
+                return broken();
         }
     }
 
+    bool broken()
+    {
+        m_broken = true;
+        return false;
+    }
+
     socket_t m_sock;
+    bool m_broken = false;
     SSL *m_ssl;
     const TFrontLimits &m_limits;
     Clock::time_point m_deadline = Clock::now();
@@ -229,7 +242,7 @@ bool Serve(socket_t sock, SSL *ssl, const TFrontLimits &limits, size_t keepAlive
         stream.beginRequest();
         bool closed = false;
         served = process(stream, count == 1, closed);
-        if (!served || closed)
+        if (!served || closed || stream.isBroken())
             break;
     }
     return served;

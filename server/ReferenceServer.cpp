@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <atomic>
 #include <sys/socket.h>
@@ -45,12 +46,14 @@ struct TReferenceServer::Private
     bool tls = false;
     QStringList hostNames; // the Host names served (empty: any)
 
+    // The one data folder of the database and the sound cache.
+    QString dataDir() const { return options.dataDir.isEmpty() ? QDir::currentPath() : options.dataDir; }
+
     bool openStore(QString *error)
     {
         if (store.isOpen())
             return true;
-        const QString dir = options.dataDir.isEmpty() ? QDir::currentPath() : options.dataDir;
-        return store.open(dir, error);
+        return store.open(dataDir(), error);
     }
 
     bool loadContent(QString *error)
@@ -133,7 +136,14 @@ struct TReferenceServer::Private
             [this](const httplib::Request &request, httplib::Response &response,
                    const httplib::ContentReader &reader) { serveOperation(request, response, reader); });
         // The sound store: word pronunciations synthesised on first request and cached.
-        RegisterSoundStore(*http, options.dataDir + QStringLiteral("/sounds"));
+        // Only the words of the content are said: the cache cannot be filled with anything else.
+        auto words = std::make_shared<QSet<QString>>();
+        for (const TContentWord &word : std::as_const(content.words)) {
+            words->insert(word.name.toLower());
+            words->insert(word.name.toLower().remove(QStringLiteral("kkkk")));
+        }
+        RegisterSoundStore(*http, dataDir() + QStringLiteral("/sounds"),
+                           [words](const QString &word) { return words->contains(word); });
         // Anything else (another path or method, a body past the transport limit) still
         // gets a JSON answer with a non-zero code.
         http->set_error_handler(

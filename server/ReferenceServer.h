@@ -31,12 +31,10 @@ struct TServerOptions
 // The reference application server: POST base URL + "/linkkk/" + operation name
 // ("KX5QueryVocamo2", "KX5ConfigVocamo2") with a JSON request envelope, answered by a JSON
 // object {"code": 0 = success, "data": ...}. Every request is answered with JSON, also a bad
-// one (HTTP 200 with a non-zero "code"; 404 for a path outside /linkkk/, 413 for a body over
-// 1 MiB). The codes (Protocol::Code in sync/protocol/Protocol.h):
-//   1 malformed JSON or not an object   2 a member missing or of the wrong type
-//   3 unknown operation name or code    4 sign-in refused (also "data" -> "errCode" 4)
-//   5 unknown UserID                    6 unknown book or item
-//   7 body over 1 MiB                   8 the server's own store failed
+// one. Every operation but sign-in needs the session of the sign-in answer in the header
+// Protocol::SessionHeader and acts for its account only; Protocol::RequestIdHeader makes a
+// repeat answer without applying again. The codes (Protocol::Code in
+// sync/protocol/Protocol.h) and their HTTP statuses are listed in server/README.md.
 // The account record ("data" -> "UserInfo" of sign-in) holds User_ID, User_Phone (the
 // account name: zone + phone), User_PassWord (an opaque per-account secret, never the
 // password), and the settings keys, all JSON integers (booleans 0 or 1).

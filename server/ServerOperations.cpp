@@ -68,6 +68,18 @@ int SettingDefault(const QString &key)
     return 0;
 }
 
+// Bounds of what an account may store.
+constexpr int kMaxAbility = 100000;
+constexpr int kMaxCount = 1000000;
+constexpr int kMaxSettingValue = 0xFFFFFF; // colours are the largest settings
+constexpr qsizetype kMaxLoginText = 256;   // account + "##" + password
+constexpr qsizetype kMaxTitle = 200;
+constexpr qsizetype kMaxNote = 64 * 1024;
+constexpr qsizetype kMaxName = 64; // field names, composition hashes
+constexpr int kMaxNotes = 10000;
+constexpr int kMaxCompositions = 10000;
+constexpr int kMaxAnswerBatches = 100000;
+
 // The account books behind a study track's due-word category: the list tracks (0) use the
 // word books (1); spelling and dictation use their own (31, 32).
 int BookCategory(int category)
@@ -352,6 +364,11 @@ QJsonObject TServerOperations::dispatchConfig(const Request &request)
                        QStringLiteral("UserID %1 is not the account of the session").arg(request.userId));
     const QString name = request.text(Member::FieldName);
     const int value = request.integer(Member::FieldValue);
+    if (name.isEmpty() || name.size() > kMaxName)
+        return Failure(Code::BadValue, QStringLiteral("FieldName is empty or too long"));
+    if (request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
+        && (value < 0 || value > kMaxSettingValue))
+        return Failure(Code::BadValue, QStringLiteral("the value of %1 is out of range").arg(name));
     const bool stored = request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
                             ? m_store.setSettings(request.userId, {{name, value}})
                             : m_store.setField(request.userId, request.operateType, name, value);
@@ -380,6 +397,8 @@ QJsonObject TServerOperations::signIn(const Request &request)
 {
     // "account##password": the account never holds "##", the password may.
     const QString text = request.text(Member::strBookID);
+    if (text.size() > kMaxLoginText)
+        return Failure(Code::BadValue, QStringLiteral("the account and password are too long"));
     const qsizetype split = text.indexOf(QLatin1String("##"));
     const auto refused = [] {
         return QJsonObject{{Member::AnswerCode, Code::SignInRefused},
@@ -441,6 +460,7 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
     }
     static const Requirement markMembers{Op::MarkWord, MarkMembers(), {}};
     const double now = nowDayNumber();
+    QHash<int, QList<int>> chosen; // book category -> the account's books there
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
         const Request item{object};
@@ -456,6 +476,24 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         // The program sends the new count (its count + 1).
         mark.count = std::max(0, item.integer(Member::VocamoCount));
         mark.round = item.hasInteger(Member::VocamoRound) ? item.integer(Member::VocamoRound) : 0;
+        // A word of a book of the content that the account chose on that track, with a
+        // sensible ability and count.
+        const int category = BookCategory(mark.category);
+        if (mark.category != 0 && mark.category != 1 && mark.category != 31 && mark.category != 32)
+            return Failure(Code::BadValue, QStringLiteral("unknown word category %1").arg(mark.category));
+        const TContentBook *book = m_content.book(mark.bookId);
+        if (!book || !book->words.contains(mark.wordId))
+            return Failure(Code::BadValue,
+                           QStringLiteral("word %1 is not in book %2").arg(mark.wordId).arg(mark.bookId));
+        if (!chosen.contains(category)) {
+            QList<int> &books = chosen[category];
+            for (const TAccountStore::Book &entry : m_store.books(request.userId, {category}))
+                books.append(entry.bookId);
+        }
+        if (!chosen.value(category).contains(mark.bookId))
+            return Failure(Code::BadValue, QStringLiteral("book %1 is not chosen").arg(mark.bookId));
+        if (mark.ability > kMaxAbility || mark.count > kMaxCount || mark.round < 0 || mark.round > kMaxCount)
+            return Failure(Code::BadValue, QStringLiteral("ability, count or round out of range"));
         // The moment the learner gave the mark, when sent; never in the future.
         mark.time = now;
         if (item.hasInteger(Member::MarkTime))
@@ -662,6 +700,10 @@ QJsonObject TServerOperations::itemState(const Request &request, int kind)
 
 QJsonObject TServerOperations::addNote(const Request &request)
 {
+    if (request.text(Member::strBookID).size() > kMaxTitle || request.text(Member::strDesc).size() > kMaxNote)
+        return Failure(Code::BadValue, QStringLiteral("the note is too long"));
+    if (m_store.rowCount(TAccountStore::Notes, request.userId) >= kMaxNotes)
+        return Failure(Code::QuotaReached, QStringLiteral("the account holds as many notes as it may"));
     if (!m_store.addNote(request.userId, request.text(Member::strBookID), request.text(Member::strDesc)))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
     return Answer(Code::Ok, QJsonObject{{QStringLiteral("Success"), 0}});
@@ -675,6 +717,11 @@ QJsonObject TServerOperations::saveComposition(const Request &request)
                        });
     if (!isHex)
         return Failure(Code::MissingMember, QStringLiteral("strBookID is not hexadecimal text"));
+    if (request.text(Member::strDesc).isEmpty() || request.text(Member::strDesc).size() > kMaxName)
+        return Failure(Code::BadValue, QStringLiteral("the composition's hash is empty or too long"));
+    if (m_store.rowCount(TAccountStore::Compositions, request.userId) >= kMaxCompositions)
+        return Failure(Code::QuotaReached,
+                       QStringLiteral("the account holds as many compositions as it may"));
     if (!m_store.saveComposition(request.userId, request.integer(Member::WordID),
                                  request.text(Member::strDesc), QByteArray::fromHex(hex), nowDayNumber()))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
@@ -719,8 +766,11 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
                            QStringLiteral("a setting needs strBookID and VocamoAbility"));
         const QString key = entry.text(Member::strBookID);
         if (!IsSettingKey(key))
-            return Failure(Code::NotFound, QStringLiteral("unknown setting %1").arg(key));
-        values.append({key, entry.integer(Member::VocamoAbility)});
+            return Failure(Code::NotFound, QStringLiteral("unknown setting %1").arg(key.left(kMaxName)));
+        const int value = entry.integer(Member::VocamoAbility);
+        if (value < 0 || value > kMaxSettingValue)
+            return Failure(Code::BadValue, QStringLiteral("the value of %1 is out of range").arg(key));
+        values.append({key, value});
     }
     if (!m_store.setSettings(request.userId, values))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
@@ -729,6 +779,8 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
 
 QJsonObject TServerOperations::answers(const Request &request)
 {
+    if (m_store.rowCount(TAccountStore::Answers, request.userId) >= kMaxAnswerBatches)
+        return Failure(Code::QuotaReached, QStringLiteral("the account holds as many answers as it may"));
     const QByteArray json = QJsonDocument(request.params()).toJson(QJsonDocument::Compact);
     if (!m_store.addAnswers(request.userId, json))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));

@@ -62,6 +62,8 @@ TServerContent SmallContent()
         large.words.append(id);
     }
     content.books = {first, second, large};
+    // A word of no book, with a name that can be said.
+    content.words.insert(2000, TContentWord{2000, QStringLiteral("go"), {}, QStringLiteral("v. 去"), {}, {}});
     return content;
 }
 
@@ -149,13 +151,18 @@ private:
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    // The program's sound URLs point at the same server as its requests.
+    // The program's sound URLs point at the same server as its requests; only the words of
+    // the content are said, so no one can fill the cache with anything else.
     void servesWordSounds()
     {
         auto answer = m_client->Get("/KX5/English/Sound/G/go.wav");
         QVERIFY(answer);
         QCOMPARE(answer->status, 200);
         QVERIFY(QByteArray::fromStdString(answer->body).startsWith("RIFF"));
+        answer = m_client->Get("/KX5/English/Sound/Z/zebra.wav");
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 404);
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("data/sounds/Z/zebra.wav"))));
         answer = m_client->Get("/KX5/English/Sound/G/nowhere%2F..%2Fgo.wav");
         QVERIFY(answer);
         QCOMPARE(answer->status, 404);
@@ -222,6 +229,47 @@ private slots:
             if (account != kAccount)
                 QCOMPARE(m_server->userId(account), 0);
         }
+    }
+
+    // Guessing slows down: after five wrong passwords even the right one waits its turn.
+    void signInBacksOffAfterWrongPasswords()
+    {
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(
+                signIn(kAccount, QStringLiteral("wrong%1").arg(i))["data"].toObject()["errCode"].toInt(-1),
+                4);
+        const QJsonObject locked = signIn(kAccount, QStringLiteral("123456"));
+        QCOMPARE(locked["code"].toInt(-1), int(Protocol::Code::TryLater));
+        QVERIFY(!locked["data"].toObject().contains("UserInfo"));
+        QTest::qWait(1100);
+        QCOMPARE(signIn(kAccount, QStringLiteral("123456"))["data"].toObject()["errCode"].toInt(-1), 0);
+    }
+
+    // An unknown name is refused like a wrong password; guessing many names from one
+    // address backs off that address, for every account.
+    void unknownAccountsBackOffAlike()
+    {
+        for (int i = 0; i < 21; ++i)
+            QCOMPARE(signIn(QStringLiteral("86139000000%1").arg(i, 2, 10, QLatin1Char('0')), "1")["data"]
+                         .toObject()["errCode"]
+                         .toInt(-1),
+                     4);
+        QCOMPARE(signIn(kAccount, QStringLiteral("123456"))["code"].toInt(-1), int(Protocol::Code::TryLater));
+    }
+
+    void openRegistrationIsRateLimited()
+    {
+        startServer(true);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(
+                signIn(QStringLiteral("86137000000%1").arg(i, 2, 10, QLatin1Char('0')), "pw")["code"].toInt(
+                    -1),
+                0);
+        QCOMPARE(signIn(QStringLiteral("8613700000099"), "pw")["code"].toInt(-1),
+                 int(Protocol::Code::TryLater));
+        QCOMPARE(m_server->userId(QStringLiteral("8613700000099")), 0);
+        // Those who have an account still sign in.
+        QCOMPARE(signIn(QStringLiteral("8613700000001"), "pw")["code"].toInt(-1), 0);
     }
 
     void passwordWithSeparatorIsKeptWhole()
@@ -575,6 +623,48 @@ private slots:
         QCOMPARE(m_server->wordState(kAccount, 0, 10, 2).ability, 8);
     }
 
+    // Values are checked against the content, the account and their ranges.
+    void valuesAreChecked_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QJsonObject>("request");
+        const auto mark = [](int book, int word, int ability, int category = 0) {
+            return Mark(1, category, book, word, ability, 1);
+        };
+        QTest::newRow("largest ability") << kQuery << mark(10, 1, 2147483647);
+        QTest::newRow("unknown book") << kQuery << mark(99, 1, 8);
+        QTest::newRow("word of another book") << kQuery << mark(10, 101, 8);
+        QTest::newRow("book never chosen") << kQuery << mark(20, 101, 8);
+        QTest::newRow("unknown category") << kQuery << mark(10, 1, 8, 7);
+        QJsonObject setting = Envelope(37, 1);
+        setting["strBookID"] = "User_Speed";
+        setting["VocamoAbility"] = -5;
+        QTest::newRow("negative setting")
+            << kQuery << QJsonObject{{"OperateType", 37}, {"params", QJsonArray{setting}}};
+        QTest::newRow("100 kB field name") << kConfig
+                                           << QJsonObject{{"OperateType", 8},
+                                                          {"UserID", 1},
+                                                          {"FieldName", QString(100000, QLatin1Char('x'))},
+                                                          {"FieldValue", 1}};
+        QJsonObject note = Envelope(23, 1);
+        note["strBookID"] = QString(10000, QLatin1Char('t'));
+        QTest::newRow("10 kB note title") << kQuery << note;
+        QJsonObject login = Envelope(22, 0);
+        login["strBookID"] = QString(900000, QLatin1Char('8')) + "##1";
+        QTest::newRow("900 kB login") << kQuery << login;
+    }
+
+    void valuesAreChecked()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QJsonObject, request);
+        QCOMPARE(signedInUser(), 1);
+        QCOMPARE(post(request, operation)["code"].toInt(-1), int(Protocol::Code::BadValue));
+        QVERIFY(!m_server->wordState(kAccount, 0, 10, 1).exists);
+        QVERIFY(!m_server->wordState(kAccount, 0, 20, 101).exists);
+        QCOMPARE(m_server->setting(kAccount, QStringLiteral("User_Speed"), 12), 12);
+    }
+
     void compositionsRoundTrip()
     {
         const int user = signedInUser();
@@ -678,6 +768,10 @@ private slots:
     void concurrentMarksAreAllStored()
     {
         const int user = signedInUser();
+        QJsonObject add = Envelope(8, user);
+        add["CategoryID"] = 1;
+        add["strBookID"] = "30";
+        QCOMPARE(post(add)["code"].toInt(-1), 0);
         constexpr int kClients = 8;
         constexpr int kRequests = 50;
         const int failures = PostConcurrently(
@@ -704,6 +798,18 @@ private slots:
         startServer(false);
         QCOMPARE(m_server->wordState(kAccount, 0, 10, 3).ability, 12);
         QCOMPARE(signedInUser(), user);
+    }
+
+    // Password hashes stay private to the server's user.
+    void databaseIsPrivateToItsOwner()
+    {
+        signedInUser();
+        const QString path = m_dir->filePath(QStringLiteral("data/VocamoServer.db"));
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QVERIFY(QFile::permissions(path) & QFile::ReadOwner);
+        QVERIFY(!(QFile::permissions(path) & others));
+        QVERIFY(!(QFile::permissions(path + QStringLiteral("-wal")) & others));
     }
 
     void startFailsWithoutContent()

@@ -352,6 +352,25 @@ private slots:
         QCOMPARE(word->StudyCount, 3);
     }
 
+    // The due row goes only together with the queued mark: a queue that cannot take it
+    // leaves the word due as it was.
+    void commitKeepsTheDueRowWhenTheMarkCannotBeQueued()
+    {
+        QVERIFY(fixture->run(
+            "insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, Vocamo_Ability, "
+            "Vocamo_Count, Vocamo_Time) values (0, 5, 100, 10, 3, 45000);"));
+        RecordingSender sender;
+        sender.accept = false;
+        centre->SetWordMarkSender(&sender);
+        auto word = loadDue(0, 5, 100, book.get());
+        QVERIFY(word);
+        word->Mark = 1;
+        QVERIFY(!word->Commit(45000 + 3.5 * Period));
+        QCOMPARE(fixture->scalar("select count(*) from Vocamo where Vocamo_WordID = 100"), 1);
+        QCOMPARE(word->Ability, 10);
+        QCOMPARE(centre->Channel->database().transactionDepth(), 0);
+    }
+
     void commitWithoutMarkUsesInitialState()
     {
         QVERIFY(fixture->run("insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, "

@@ -217,9 +217,9 @@ private slots:
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         server.stop();
 
-        client->SendWordMark(0, 1, 1, 17, 101);
-        client->SendWordMark(0, 1, 2, 18, 102);
-        client->SendWordMark(0, 1, 3, 19, 101); // a later mark of the same word wins
+        client->SendWordMark(0, 1, 1, 17, 11);
+        client->SendWordMark(0, 1, 2, 18, 12);
+        client->SendWordMark(0, 1, 3, 19, 11); // a later mark of the same word wins
         QVERIFY(!client->WaitForQueue());
         QCOMPARE(client->PendingCount(), 3);
 
@@ -234,11 +234,11 @@ private slots:
         QVERIFY(client->WaitForQueue());
         QCOMPARE(client->PendingCount(), 0);
 
-        const auto first = server.server().wordState(testAccount(), 0, 1, 101);
+        const auto first = server.server().wordState(testAccount(), 0, 1, 11);
         QVERIFY(first.exists);
         QCOMPARE(first.ability, 19);
         QCOMPARE(first.count, 3);
-        const auto second = server.server().wordState(testAccount(), 0, 1, 102);
+        const auto second = server.server().wordState(testAccount(), 0, 1, 12);
         QCOMPARE(second.ability, 18);
         QCOMPARE(second.count, 2);
     }
@@ -250,7 +250,7 @@ private slots:
         TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         server.stop();
-        client.SendWordMark(0, 1, 1, 23, 205);
+        client.SendWordMark(0, 1, 1, 23, 25);
         QVERIFY(!client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 1);
 
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         QVERIFY(client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 0);
-        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 205).ability, 23);
+        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 25).ability, 23);
     }
 
     // The session expires (or the server restarted); the client signs in again by itself and
@@ -277,10 +277,10 @@ private slots:
         QCOMPARE(AnswerCode(PostRequest(QLatin1String(Protocol::QueryOperation), books.ToJson())), 0);
         QVERIFY(client.Session() != first);
         QTest::qWait(500);
-        QVERIFY(client.SendWordMark(0, 1, 1, 17, 101));
+        QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
         QVERIFY(client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 0);
-        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 101).ability, 17);
+        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 11).ability, 17);
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(database.open(server.databasePath()));
         QVERIFY(database.exec(QStringLiteral(
             "create trigger refuse before insert on memo begin select raise(abort, 'disk full'); end")));
-        QVERIFY(client.SendWordMark(0, 1, 1, 17, 101));
+        QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
         QVERIFY(!client.WaitForQueue(3000));
         QCOMPARE(client.PendingCount(), 1);
         QVERIFY(database.exec(QStringLiteral("drop trigger refuse")));
@@ -302,7 +302,7 @@ private slots:
         client.Flush();
         QVERIFY(client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 0);
-        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 101).ability, 17);
+        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 11).ability, 17);
     }
 
     // A queued mark goes only to the server and account it was made for, even when the
@@ -316,7 +316,7 @@ private slots:
             TSyncClient client(*m_centre, settingsFor(first.baseUrl()));
             QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
             first.stop();
-            QVERIFY(client.SendWordMark(0, 1, 1, 17, 101));
+            QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
             QVERIFY(!client.WaitForQueue(3000));
         }
         {
@@ -324,7 +324,7 @@ private slots:
             QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
             QVERIFY(client.WaitForQueue());
             QCOMPARE(client.PendingCount(), 1);
-            QVERIFY(!second.server().wordState(testAccount(), 0, 1, 101).exists);
+            QVERIFY(!second.server().wordState(testAccount(), 0, 1, 11).exists);
         }
         QVERIFY(first.start(port));
         TSyncClient client(*m_centre, settingsFor(first.baseUrl()));
@@ -332,11 +332,11 @@ private slots:
         QVERIFY(SignIn(other, QLatin1String(TestPassword)));
         QVERIFY(client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 1);
-        QVERIFY(!first.server().wordState(other, 0, 1, 101).exists);
+        QVERIFY(!first.server().wordState(other, 0, 1, 11).exists);
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         QVERIFY(client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 0);
-        QCOMPARE(first.server().wordState(testAccount(), 0, 1, 101).ability, 17);
+        QCOMPARE(first.server().wordState(testAccount(), 0, 1, 11).ability, 17);
     }
 
     // The mark carries the moment it was given.
@@ -345,7 +345,7 @@ private slots:
         CannedServer canned(R"({"code":0})");
         TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
         const qint64 before = Protocol::TimeValue(nowDayNumber());
-        QVERIFY(client.SendWordMark(0, 1, 1, 17, 101));
+        QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
         QVERIFY(client.WaitForQueue());
         const qint64 given = canned.requests().at(0).value("MarkTime").toInteger();
         QVERIFY(given >= before && given <= Protocol::TimeValue(nowDayNumber()));
