@@ -9,7 +9,7 @@ WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS := $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOCAMO_WERROR=$(WERROR)
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-main test-asan test-fuzz bench clean
+.PHONY: all deps build run test check-format tidy test-main test-asan test-fuzz bench clean
 
 all: build
 
@@ -25,7 +25,15 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/bin/vocamo
 
-test: test-main test-asan test-fuzz
+test: check-format test-main tidy test-asan test-fuzz
+
+# Every C++ file as clang-format writes it (`scripts/check-format --fix` mends the tree).
+check-format: deps
+	@bash scripts/check-format
+
+# clang-tidy over every translation unit of the main build, in parallel; a finding fails.
+tidy: build
+	@bash scripts/run-tidy $(BUILD)
 
 test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -159,7 +159,7 @@ struct TReferenceServer::Private
                 return httplib::Server::HandlerResponse::Handled;
             }));
         http->set_exception_handler([](const httplib::Request &, httplib::Response &response,
-                                       std::exception_ptr) {
+                                       const std::exception_ptr &) {
             response.status = 500;
             const QByteArray answer =
                 TServerOperations::errorAnswer(Protocol::Code::StoreFailed, QStringLiteral("internal error"));

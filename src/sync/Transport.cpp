@@ -10,11 +10,12 @@ namespace {
 
 size_t collect(char *data, size_t size, size_t count, void *target)
 {
+    const size_t bytes = size * count;
     auto *body = static_cast<QByteArray *>(target);
-    if (body->size() + qsizetype(size * count) > MaxAnswerBytes)
+    if (body->size() + qsizetype(bytes) > MaxAnswerBytes)
         return 0; // libcurl ends the transfer with a write error
-    body->append(data, qsizetype(size * count));
-    return size * count;
+    body->append(data, qsizetype(bytes));
+    return bytes;
 }
 
 constexpr int kMaxRedirects = 5;

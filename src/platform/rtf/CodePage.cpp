@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace vocamo {
@@ -21,6 +23,12 @@ QByteArray iconvName(int codePage)
     }
 }
 
+// What iconv_open answers for a conversion it cannot make.
+iconv_t noHandle()
+{
+    return reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr): iconv's error value
+}
+
 iconv_t openOrNone(const char *to, const char *from)
 {
     return iconv_open(to, from);
@@ -28,15 +36,15 @@ iconv_t openOrNone(const char *to, const char *from)
 
 bool valid(iconv_t handle)
 {
-    return handle != reinterpret_cast<iconv_t>(-1);
+    return handle != noHandle();
 }
 
 } // namespace
 
 struct CodePage::Handles
 {
-    iconv_t toUtf8 = reinterpret_cast<iconv_t>(-1);
-    iconv_t fromUtf8 = reinterpret_cast<iconv_t>(-1);
+    iconv_t toUtf8 = noHandle();
+    iconv_t fromUtf8 = noHandle();
     ~Handles()
     {
         if (valid(toUtf8))
@@ -68,7 +76,7 @@ QString CodePage::decode(const QByteArray &bytes) const
     size_t inLeft = size_t(bytes.size());
     char *outPtr = out.data();
     size_t outLeft = size_t(out.size());
-    static const char replacement[] = "\xEF\xBF\xBD";
+    static constexpr std::array<char, 3> replacement = {'\xEF', '\xBF', '\xBD'}; // U+FFFD in UTF-8
     while (inLeft > 0) {
         if (iconv(m_handles->toUtf8, &in, &inLeft, &outPtr, &outLeft) != size_t(-1))
             break;
@@ -77,7 +85,7 @@ QString CodePage::decode(const QByteArray &bytes) const
         // EILSEQ or EINVAL (a truncated character at the end): replace one byte.
         if (outLeft < 3)
             break;
-        memcpy(outPtr, replacement, 3);
+        std::copy(replacement.begin(), replacement.end(), outPtr);
         outPtr += 3;
         outLeft -= 3;
         ++in;
