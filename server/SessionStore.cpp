@@ -15,7 +15,7 @@ QString TSessionStore::open(int userId)
     QByteArray bytes(32, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size())) != 1)
         return {};
-    const QString token = QString::fromLatin1(bytes.toHex());
+    QString token = QString::fromLatin1(bytes.toHex());
     const Clock::time_point now = Clock::now();
     std::lock_guard lock(m_mutex);
     sweep(now);

@@ -400,7 +400,7 @@ TAnswer TSyncClient::SignInRequest(const QString &account, const QString &passwo
 {
     const Protocol::TRequest request{.OperateType = Protocol::Op::SignIn,
                                      .Text = account + QStringLiteral("##") + password};
-    const TAnswer answer = PostRequest(QLatin1String(Protocol::QueryOperation), request.ToJson());
+    TAnswer answer = PostRequest(QLatin1String(Protocol::QueryOperation), request.ToJson());
     if (SignInErrCode(answer) != Protocol::SignInError::None)
         return answer;
     const QJsonObject data = answer->value(Protocol::Member::Data).toObject();
