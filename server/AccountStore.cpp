@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -33,7 +39,10 @@ const char *const kSchema =
     " value integer not null, primary key(user_id, code, name));"
     "create table if not exists answers(answer_id integer primary key, user_id integer not null, body text);"
     "create table if not exists compositions(composition_id integer primary key, user_id integer not null,"
-    " article_id integer not null, hash text not null, content blob, write_date real);";
+    " article_id integer not null, hash text not null, content blob, write_date real);"
+    "create table if not exists daily_activity(user_id integer not null, category integer not null,"
+    " day integer not null, reviews integer not null default 0, new_words integer not null default 0,"
+    " primary key(user_id, category, day));";
 
 constexpr int kIterations = 60000;
 constexpr int kSaltBytes = 16;
@@ -282,6 +291,7 @@ bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks)
     std::lock_guard lock(m_mutex);
     if (!begin())
         return false;
+    const bool counted = countActivity(userId, marks);
     bool stored = true;
     auto upsert = m_db.prepare(
         "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
@@ -301,7 +311,51 @@ bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks)
         if (!stored)
             break;
     }
-    return commit(stored && upsert.isValid());
+    return commit(stored && upsert.isValid() && counted);
+}
+
+// Inside storeMarks' transaction, before the marks replace the memo rows: a mark of a word
+// without a memo row (and not marked earlier in the same batch) is a new word, any other
+// mark a review; the counts are added to the category's day on which each mark was given.
+bool TAccountStore::countActivity(int userId, const QList<Mark> &marks)
+{
+    auto known = m_db.prepare("select 1 from memo where user_id = ? and category = ? and book_id = ? "
+                              "and word_id = ?");
+    std::set<std::tuple<int, int, int>> seen;
+    std::map<std::pair<int, int>, std::pair<int, int>> counts; // (category, day) -> (reviews, new words)
+    for (const Mark &mark : marks) {
+        known.bind(userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId);
+        const bool hasRow = known.step();
+        if (known.failed())
+            return false;
+        known.reset();
+        const bool isNew = seen.insert({mark.category, mark.bookId, mark.wordId}).second && !hasRow;
+        std::pair<int, int> &count = counts[{mark.category, int(std::floor(mark.time))}];
+        (isNew ? count.second : count.first) += 1;
+    }
+    auto add =
+        m_db.prepare("insert into daily_activity(user_id, category, day, reviews, new_words) "
+                     "values(?, ?, ?, ?, ?) on conflict(user_id, category, day) do update set "
+                     "reviews = reviews + excluded.reviews, new_words = new_words + excluded.new_words");
+    bool stored = add.isValid();
+    for (const auto &[key, count] : counts) {
+        if (!stored)
+            break;
+        stored = add.bind(userId).bind(key.first).bind(key.second).bind(count.first).bind(count.second).run();
+    }
+    return stored;
+}
+
+QList<TAccountStore::DayActivity> TAccountStore::activity(int userId, int category, int firstDay, int lastDay)
+{
+    std::lock_guard lock(m_mutex);
+    QList<DayActivity> days;
+    auto query = m_db.prepare("select day, reviews, new_words from daily_activity where user_id = ? and "
+                              "category = ? and day between ? and ? order by day");
+    query.bind(userId).bind(category).bind(firstDay).bind(lastDay);
+    while (query.step())
+        days.append(DayActivity{int(query.integer(0)), int(query.integer(1)), int(query.integer(2))});
+    return days;
 }
 
 QList<TAccountStore::MemoRow> TAccountStore::memo(int userId, int category)

@@ -39,6 +39,12 @@ public:
         int bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
         double time = 0; // day number
     };
+    // The marks of one day (the whole part of the day number) in one category: reviews of
+    // words marked before, and first marks (new words).
+    struct DayActivity
+    {
+        int day = 0, reviews = 0, newWords = 0;
+    };
     struct Composition
     {
         int id = 0, articleId = 0, userId = 0;
@@ -74,7 +80,11 @@ public:
 
     // Stores every mark (ability, count, round, time) in one transaction. A mark older than
     // the stored one (a lower count, or the same count marked earlier) leaves it as it is.
+    // In the same transaction the marks are added to the activity of their category on the
+    // day each was given.
     bool storeMarks(int userId, const QList<Mark> &marks);
+    // The days from firstDay to lastDay with any activity in the category, in day order.
+    QList<DayActivity> activity(int userId, int category, int firstDay, int lastDay);
     QList<MemoRow> memo(int userId, int category);
     std::optional<MemoRow> memoRow(int userId, int category, int bookId, int wordId);
 
@@ -94,6 +104,7 @@ public:
 
 private:
     std::optional<Account> accountFrom(SqliteStatement &query);
+    bool countActivity(int userId, const QList<Mark> &marks);
     bool begin();
     bool commit(bool ok);
 

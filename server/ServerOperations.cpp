@@ -150,6 +150,7 @@ const Requirement *RequirementOf(int code)
         {Op::MarkWords, {}, {}, true},
         {Op::DueWords, {Member::CategoryID}, {}},
         {Op::Statistics, {Member::CategoryID}, {Member::strBookID}},
+        {Op::DailyActivity, {Member::CategoryID, Member::VocamoCount}, {Member::strBookID}},
         {Op::AccountBooks, {}, {Member::strBookID}},
         {Op::CategoryBooks, {Member::CategoryID}, {}},
         {Op::AddBook, {Member::CategoryID}, {Member::strBookID}},
@@ -317,6 +318,7 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
     case Op::MarkWords: return markWords(request, true);
     case Op::DueWords: return dueWords(request);
     case Op::Statistics: return statistics(request);
+    case Op::DailyActivity: return dailyActivity(request);
     case Op::AccountBooks: return accountBooks(request);
     case Op::CategoryBooks: return categoryBooks(request);
     case Op::AddBook:
@@ -581,13 +583,18 @@ QJsonObject TServerOperations::dueWords(const Request &request)
     return Answer(Code::Ok, data);
 }
 
-QJsonObject TServerOperations::statistics(const Request &request)
+bool TServerOperations::secretMatches(const Request &request)
 {
     const auto account = m_store.findById(request.userId);
     const QString text = request.text(Member::strBookID);
     const QString separator = QStringLiteral("&#@#&");
     const qsizetype split = text.lastIndexOf(separator);
-    if (!account || split < 0 || text.mid(split + separator.size()) != account->secret)
+    return account && split >= 0 && text.mid(split + separator.size()) == account->secret;
+}
+
+QJsonObject TServerOperations::statistics(const Request &request)
+{
+    if (!secretMatches(request))
         return Failure(Code::SignInRefused, QStringLiteral("the account secret does not match"));
 
     const int category = request.integer(Member::CategoryID);
@@ -598,16 +605,17 @@ QJsonObject TServerOperations::statistics(const Request &request)
     const int addition =
         std::max(1, m_store.settings(request.userId).value(additionKey, SettingDefault(additionKey)));
 
-    int total = 0, markedToday = 0, newToday = 0, firm = 0;
+    int total = 0, markedToday = 0, firm = 0;
     QHash<QPair<int, int>, double> dueAt;
     for (const auto &row : m_store.memo(request.userId, category)) {
         total += row.count > 0 ? 1 : 0;
-        const bool isToday = std::floor(row.time) == today;
-        markedToday += isToday ? 1 : 0;
-        newToday += isToday && row.count == 1 ? 1 : 0;
+        markedToday += std::floor(row.time) == today ? 1 : 0;
         firm += row.ability >= addition ? 1 : 0;
         dueAt.insert({row.bookId, row.wordId}, row.time + row.ability * period);
     }
+    int newToday = 0;
+    for (const auto &day : m_store.activity(request.userId, category, int(today), int(today)))
+        newToday += day.newWords;
     int pending = 0;
     for (const auto &chosen : m_store.books(request.userId, {BookCategory(category)})) {
         if (const TContentBook *book = m_content.book(chosen.bookId)) {
@@ -619,6 +627,31 @@ QJsonObject TServerOperations::statistics(const Request &request)
     }
     return Answer(Code::Ok, QJsonObject{{QStringLiteral("StatArray"),
                                          QJsonArray{total, pending, markedToday, newToday, firm}}});
+}
+
+QJsonObject TServerOperations::dailyActivity(const Request &request)
+{
+    if (!secretMatches(request))
+        return Failure(Code::SignInRefused, QStringLiteral("the account secret does not match"));
+    const int count = request.integer(Member::VocamoCount);
+    if (count < 1 || count > kMaxActivityDays)
+        return Failure(Code::MissingMember,
+                       QStringLiteral("VocamoCount must be 1 to %1 days").arg(kMaxActivityDays));
+    const int category = request.integer(Member::CategoryID);
+    const int today = int(std::floor(nowDayNumber()));
+    const int first = today - count + 1;
+    QList<TAccountStore::DayActivity> days(count);
+    for (int i = 0; i < count; ++i)
+        days[i].day = first + i;
+    for (const auto &stored : m_store.activity(request.userId, category, first, today))
+        days[stored.day - first] = stored;
+    QJsonArray data;
+    for (const auto &day : std::as_const(days)) {
+        data.append(QJsonObject{{QStringLiteral("Day"), day.day},
+                                {QStringLiteral("Reviews"), day.reviews},
+                                {QStringLiteral("New"), day.newWords}});
+    }
+    return Answer(Code::Ok, QJsonObject{{QStringLiteral("Today"), today}, {QStringLiteral("Days"), data}});
 }
 
 QJsonObject TServerOperations::accountBooks(const Request &request)

@@ -45,6 +45,8 @@ public:
     static int statusOf(int code);
 
     static constexpr qsizetype kMaxBody = 1024 * 1024;
+    // The longest history Protocol::Op::DailyActivity answers.
+    static constexpr int kMaxActivityDays = 366;
     static QByteArray errorAnswer(int code, const QString &message);
     // The integer time value of a day number (units of 10 s since 1970, no time zone).
     static qint64 timeValue(double dayNumber);
@@ -61,6 +63,9 @@ private:
     QJsonObject markWords(const Request &request, bool batch);
     QJsonObject dueWords(const Request &request);
     QJsonObject statistics(const Request &request);
+    QJsonObject dailyActivity(const Request &request);
+    // strBookID ends in "&#@#&" + the account's secret.
+    bool secretMatches(const Request &request);
     QJsonObject accountBooks(const Request &request);
     QJsonObject categoryBooks(const Request &request);
     QJsonObject changeBook(const Request &request, int code);

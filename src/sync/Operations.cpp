@@ -169,16 +169,22 @@ bool DownloadDueWords()
     return stored > 0;
 }
 
+// A figures request on the current study track: the account's name and secret in strBookID.
+static TRequest figuresRequest(const TDataCenter &centre, int code)
+{
+    TRequest figures = request(code);
+    figures.CategoryId = centre.StudyCategory();
+    figures.Text = JsonText(centre.UserInfo, "User_Phone") + QStringLiteral("&#@#&")
+                   + JsonText(centre.UserInfo, "User_PassWord");
+    return figures;
+}
+
 bool QueryStatistics(std::array<int, 5> &figures)
 {
     TDataCenter *centre = DataCenter();
     if (!centre)
         return false;
-    TRequest statistics = request(Op::Statistics);
-    statistics.CategoryId = centre->StudyCategory();
-    statistics.Text = JsonText(centre->UserInfo, "User_Phone") + QStringLiteral("&#@#&")
-                      + JsonText(centre->UserInfo, "User_PassWord");
-    const TAnswer answer = ask(statistics);
+    const TAnswer answer = ask(figuresRequest(*centre, Op::Statistics));
     if (!succeeded(answer))
         return false;
     const QJsonArray stats =
@@ -187,6 +193,37 @@ bool QueryStatistics(std::array<int, 5> &figures)
         return false;
     for (int i = 0; i < 5; ++i)
         figures[size_t(i)] = JsonValueInt(stats.at(i));
+    return true;
+}
+
+bool QueryDailyActivity(int days, std::vector<TDayActivity> &activity)
+{
+    TDataCenter *centre = DataCenter();
+    if (!centre || days < 1)
+        return false;
+    TRequest history = figuresRequest(*centre, Op::DailyActivity);
+    history.Count = days;
+    const TAnswer answer = ask(history);
+    if (!succeeded(answer))
+        return false;
+    const QJsonObject data = answer->value(Protocol::Member::Data).toObject();
+    const QJsonValue today = data.value(QLatin1String("Today"));
+    const QJsonValue items = data.value(QLatin1String("Days"));
+    if (!today.isDouble() || !items.isArray())
+        return false;
+    const int first = JsonValueInt(today) - days + 1;
+    std::vector<TDayActivity> result(static_cast<size_t>(days));
+    for (int i = 0; i < days; ++i)
+        result[size_t(i)].Day = first + i;
+    for (const auto &value : items.toArray()) {
+        const QJsonObject item = value.toObject();
+        const int index = JsonInt(item, "Day", first - 1) - first;
+        if (index < 0 || index >= days)
+            continue;
+        result[size_t(index)].Reviews = std::max(0, JsonInt(item, "Reviews"));
+        result[size_t(index)].New = std::max(0, JsonInt(item, "New"));
+    }
+    activity = std::move(result);
     return true;
 }
 

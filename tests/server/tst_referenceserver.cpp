@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -140,6 +142,53 @@ private:
         if (!requestId.isEmpty())
             headers.emplace(Protocol::RequestIdHeader, requestId.toStdString());
         return post(operation, QJsonDocument(request).toJson(QJsonDocument::Compact), status, headers);
+    }
+
+    // The account record of a sign-in: User_ID, User_Phone and the secret User_PassWord.
+    QJsonObject accountInfo()
+    {
+        return signIn(kAccount, QStringLiteral("123456"))["data"].toObject()["UserInfo"].toObject();
+    }
+
+    // A statistics (24) or day-history request as the program sends it.
+    static QJsonObject FiguresRequest(int code, const QJsonObject &info, int category, int days = 0)
+    {
+        QJsonObject request = Envelope(code, info["User_ID"].toInt());
+        request["CategoryID"] = category;
+        request["VocamoCount"] = days;
+        request["strBookID"] = info["User_Phone"].toString() + "&#@#&" + info["User_PassWord"].toString();
+        return request;
+    }
+
+    QJsonArray statistics(const QJsonObject &info, int category)
+    {
+        const QJsonObject answer = post(FiguresRequest(Protocol::Op::Statistics, info, category));
+        return answer["code"].toInt(-1) == 0 ? answer["data"].toObject()["StatArray"].toArray()
+                                             : QJsonArray();
+    }
+
+    // Runs statements on the server's own file while it is stopped, then starts it again.
+    bool editStoredState(const QStringList &statements)
+    {
+        m_client.reset();
+        m_server->stop();
+        {
+            SqliteDatabase db;
+            if (!db.open(m_dir->filePath(QStringLiteral("data/VocamoServer.db"))))
+                return false;
+            for (const QString &statement : statements) {
+                if (!db.exec(statement)) {
+                    qWarning() << statement << db.lastError();
+                    return false;
+                }
+            }
+        }
+        startServer(false);
+        if (!m_server->isRunning())
+            return false;
+        // Sessions live in the server's memory: sign in again for the requests that follow.
+        signIn(kAccount, QStringLiteral("123456"));
+        return true;
     }
 
     int signedInUser()
@@ -663,6 +712,138 @@ private slots:
         QVERIFY(!m_server->wordState(kAccount, 0, 10, 1).exists);
         QVERIFY(!m_server->wordState(kAccount, 0, 20, 101).exists);
         QCOMPARE(m_server->setting(kAccount, QStringLiteral("User_Speed"), 12), 12);
+    }
+
+    // Each figure against the stored state: marks of today through the protocol, marks of
+    // earlier days written into the server's file.
+    void statisticsFollowTheStoredState()
+    {
+        const QJsonObject info = accountInfo();
+        const int user = info["User_ID"].toInt();
+        QCOMPARE(statistics(info, 0), (QJsonArray{0, 8, 0, 0, 0}));
+        for (const QJsonObject &mark :
+             {Mark(user, 0, 10, 1, 56, 1), Mark(user, 0, 10, 2, 0, 1), Mark(user, 0, 10, 3, 8, 1),
+              Mark(user, 0, 10, 3, 16, 2), Mark(user, 31, 10, 4, 99, 1)})
+            QCOMPARE(post(mark)["code"].toInt(-1), 0);
+        // Three days ago: word 4 (ability 8, due again in a day), word 5 (ability 1, due for
+        // two and a half days), word 6 (ability 100).
+        const QString earlier = QString::number(nowDayNumber() - 3, 'f', 6);
+        QStringList rows;
+        for (const auto &[word, ability] : {std::pair{4, 8}, std::pair{5, 1}, std::pair{6, 100}}) {
+            rows << QStringLiteral(
+                        "insert into memo(user_id, category, book_id, word_id, ability, count, round, "
+                        "time) values(%1, 0, 10, %2, %3, 3, 0, %4)")
+                        .arg(user)
+                        .arg(word)
+                        .arg(ability)
+                        .arg(earlier);
+        }
+        // Today, in book 20, which the account no longer has (the server takes marks only for
+        // the account's books): word 101, first marked today, ability 60.
+        const QString today = QString::number(nowDayNumber(), 'f', 6);
+        rows << QStringLiteral(
+                    "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
+                    "values(%1, 0, 20, 101, 60, 1, 0, %2)")
+                    .arg(user)
+                    .arg(today)
+             << QStringLiteral("update daily_activity set new_words = new_words + 1 where user_id = %1 and "
+                               "category = 0 and day = %2")
+                    .arg(user)
+                    .arg(int(std::floor(nowDayNumber())));
+        QVERIFY(editStoredState(rows));
+
+        // Memorised: 1 2 3 4 5 6 101. Due (book 10 at 12 hours per ability point): 2 and 5,
+        // 7 and 8 never marked. Marked today: 1 2 3 101, all of them first marked today.
+        // Firmly remembered (ability >= the account's addition, 56): 1 6 101.
+        QCOMPARE(statistics(info, 0), (QJsonArray{7, 4, 4, 4, 3}));
+        // The spelling track counts only its own marks.
+        QCOMPARE(statistics(info, 31), (QJsonArray{1, 7, 1, 1, 1}));
+
+        // The account's speed and addition change the rule: at one hour per ability point
+        // word 4 is due too; only word 6 reaches an addition of 100.
+        QJsonArray params;
+        for (const auto &[key, value] : {std::pair{"User_Speed", 1}, std::pair{"User_Addition", 100}}) {
+            QJsonObject entry = Envelope(37, user);
+            entry["strBookID"] = QLatin1String(key);
+            entry["VocamoAbility"] = value;
+            params << entry;
+        }
+        QCOMPARE(post(QJsonObject{{"OperateType", 37}, {"params", params}})["code"].toInt(-1), 0);
+        QCOMPARE(statistics(info, 0), (QJsonArray{7, 5, 4, 4, 1}));
+    }
+
+    // Our day history (Protocol::Op::DailyActivity): first marks of a word count as new,
+    // later ones as reviews, per category and day, stored with the marks.
+    void dailyActivityCountsReviewsAndNewWords()
+    {
+        const QJsonObject info = accountInfo();
+        const int user = info["User_ID"].toInt();
+        QJsonArray batch;
+        batch << Mark(user, 0, 10, 1, 8, 1, 26) << Mark(user, 0, 10, 2, 8, 1, 26)
+              << Mark(user, 0, 10, 1, 16, 2, 26);
+        QCOMPARE(post(QJsonObject{{"OperateType", 26}, {"params", batch}})["code"].toInt(-1), 0);
+        QCOMPARE(post(Mark(user, 0, 10, 2, 16, 2))["code"].toInt(-1), 0);
+        QCOMPARE(post(Mark(user, 31, 10, 1, 8, 1))["code"].toInt(-1), 0);
+        // A batch refused as a whole counts nothing.
+        QJsonArray bad;
+        bad << Mark(user, 0, 10, 5, 8, 1, 26) << QJsonObject{{"OperateType", 26}, {"UserID", user}};
+        QVERIFY(post(QJsonObject{{"OperateType", 26}, {"params", bad}})["code"].toInt(0) != 0);
+
+        const int today = int(std::floor(nowDayNumber()));
+        const auto history = [&](int category, int days) {
+            const QJsonObject answer =
+                post(FiguresRequest(Protocol::Op::DailyActivity, info, category, days));
+            const QJsonObject data = answer["data"].toObject();
+            QList<QList<int>> result;
+            if (answer["code"].toInt(-1) != 0 || data["Today"].toInt() != today)
+                return result;
+            for (const QJsonValue &day : data["Days"].toArray())
+                result << QList<int>{day["Day"].toInt() - today, day["Reviews"].toInt(), day["New"].toInt()};
+            return result;
+        };
+        const auto quiet = [](int from, int to) {
+            QList<QList<int>> days;
+            for (int day = from; day <= to; ++day)
+                days << QList<int>{day, 0, 0};
+            return days;
+        };
+        // Words 1 and 2 are new; word 1 again in the batch and word 2 alone are reviews.
+        QCOMPARE(history(0, 30), (quiet(-29, -1) << QList<int>{0, 2, 2}));
+        QCOMPARE(history(31, 3), (quiet(-2, -1) << QList<int>{0, 0, 1}));
+        QCOMPARE(history(32, 1), quiet(0, 0));
+
+        // Stored days: 29 days ago is the first day of a 30-day window, 30 days ago is not.
+        QVERIFY(editStoredState(
+            {QStringLiteral("insert into daily_activity values(%1, 0, %2, 5, 1)").arg(user).arg(today - 29),
+             QStringLiteral("insert into daily_activity values(%1, 0, %2, 7, 7)")
+                 .arg(user)
+                 .arg(today - 30)}));
+        QCOMPARE(history(0, 30), (QList<QList<int>>{{-29, 5, 1}} << quiet(-28, -1) << QList<int>{0, 2, 2}));
+        QCOMPARE(history(0, 31).first(), (QList<int>{-30, 7, 7}));
+    }
+
+    void dailyActivityRefusals_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<bool>("rightSecret");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no days") << 0 << true << int(Protocol::Code::MissingMember);
+        QTest::newRow("over a year") << 367 << true << int(Protocol::Code::MissingMember);
+        QTest::newRow("wrong secret") << 30 << false << int(Protocol::Code::SignInRefused);
+        QTest::newRow("a year") << 366 << true << int(Protocol::Code::Ok);
+    }
+    void dailyActivityRefusals()
+    {
+        QFETCH(int, days);
+        QFETCH(bool, rightSecret);
+        QFETCH(int, code);
+        QJsonObject info = accountInfo();
+        if (!rightSecret)
+            info["User_PassWord"] = QStringLiteral("123456");
+        const QJsonObject answer = post(FiguresRequest(Protocol::Op::DailyActivity, info, 0, days));
+        QCOMPARE(answer["code"].toInt(-1), code);
+        if (code == Protocol::Code::Ok)
+            QCOMPARE(int(answer["data"].toObject()["Days"].toArray().size()), days);
     }
 
     void compositionsRoundTrip()

@@ -23,8 +23,9 @@ constexpr int kMaxSkipCount = 64;    // \ucN
 constexpr int kMaxHalfPoints = 3276; // 1638 points, the largest size rich edits allow
 constexpr int kMaxFontNameLength = 128;
 constexpr int kDefaultCodePage = 936;
+constexpr int kMaxFieldInstruction = 2048; // characters of a field instruction kept
 
-enum class Destination { Body, FontTable, ColorTable, Skip };
+enum class Destination { Body, FontTable, ColorTable, FieldInstruction, Skip };
 
 struct GroupState
 {
@@ -39,6 +40,7 @@ struct GroupState
     int background = 0;
     int skipCount = 1; // \ucN
     RtfAlignment alignment = RtfAlignment::Default;
+    QString link; // inside a hyperlink field's result
 };
 
 struct FontEntry
@@ -71,7 +73,7 @@ int hexValue(char c)
 // Destinations whose content is not document text.
 bool isSkippedDestination(std::string_view word)
 {
-    static constexpr std::array<std::string_view, 44> names = {"annotation",
+    static constexpr std::array<std::string_view, 43> names = {"annotation",
                                                                "atnauthor",
                                                                "atndate",
                                                                "atnid",
@@ -85,7 +87,6 @@ bool isSkippedDestination(std::string_view word)
                                                                "datastore",
                                                                "doccomm",
                                                                "filetbl",
-                                                               "fldinst",
                                                                "footer",
                                                                "footerf",
                                                                "footerl",
@@ -121,8 +122,9 @@ bool isSkippedDestination(std::string_view word)
 // Destinations we read (their text is document text or a table we parse).
 bool isKnownDestination(std::string_view word)
 {
-    return word == "fonttbl" || word == "colortbl" || word == "fldrslt" || word == "ud" || word == "upr"
-           || word == "pntext" || word == "listtext" || word == "field" || isSkippedDestination(word);
+    return word == "fonttbl" || word == "colortbl" || word == "fldrslt" || word == "fldinst" || word == "ud"
+           || word == "upr" || word == "pntext" || word == "listtext" || word == "field"
+           || isSkippedDestination(word);
 }
 
 char16_t specialCharacter(std::string_view word)
@@ -182,6 +184,53 @@ QString sanitized(const QString &text)
     return out;
 }
 
+} // namespace
+
+// The target of a HYPERLINK field instruction: the first argument that is not a switch or
+// a switch's argument (\o and \t take one), quotes removed; "#" + the bookmark for a link
+// within the document (\l). Empty for other fields.
+QString HyperlinkTarget(const QString &instruction)
+{
+    QStringView rest = QStringView(instruction).trimmed();
+    static const QString keyword = QStringLiteral("HYPERLINK");
+    if (!rest.startsWith(keyword, Qt::CaseInsensitive))
+        return {};
+    rest = rest.mid(keyword.size());
+    bool local = false;
+    bool skipNext = false;
+    while (true) {
+        rest = rest.trimmed();
+        if (rest.isEmpty())
+            return {};
+        QString argument;
+        if (rest.front() == u'"') {
+            const qsizetype close = rest.indexOf(u'"', 1);
+            argument = rest.mid(1, close < 0 ? -1 : close - 1).toString();
+            rest = close < 0 ? QStringView() : rest.mid(close + 1);
+        } else {
+            qsizetype end = 0;
+            while (end < rest.size() && !rest.at(end).isSpace())
+                ++end;
+            argument = rest.left(end).toString();
+            rest = rest.mid(end);
+        }
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (argument.startsWith(u'\\')) {
+            local = local || argument == QLatin1String("\\l");
+            skipNext = argument == QLatin1String("\\o") || argument == QLatin1String("\\t");
+            continue;
+        }
+        if (argument.isEmpty())
+            continue;
+        return local ? QLatin1Char('#') + argument : argument;
+    }
+}
+
+namespace {
+
 class Parser
 {
 public:
@@ -233,6 +282,8 @@ private:
     std::vector<int> m_colors; // -1: automatic
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorStated = false;
+
+    QString m_fieldInstruction; // of the innermost field read so far
 
     QString m_run;
     RtfCharFormat m_runFormat;
@@ -414,6 +465,11 @@ void Parser::controlWord(std::string_view word, bool hasParam, int param)
         m_state.destination = Destination::Skip;
         return;
     }
+    if (word == "fldinst") {
+        m_state.destination = Destination::FieldInstruction;
+        m_fieldInstruction.clear();
+        return;
+    }
     if (word == "u") {
         char16_t unit = char16_t(param < 0 ? param + 65536 : param);
         if (param < -32768 || param > 65535)
@@ -450,6 +506,8 @@ void Parser::controlWord(std::string_view word, bool hasParam, int param)
         }
         return;
     }
+    if (m_state.destination == Destination::FieldInstruction)
+        return; // switches of the instruction are read as its text
     if (m_state.destination == Destination::ColorTable) {
         const int component = std::clamp(param, 0, 255);
         if (word == "red")
@@ -494,6 +552,8 @@ void Parser::controlWord(std::string_view word, bool hasParam, int param)
         m_state.skipCount = keep.skipCount;
         m_state.alignment = keep.alignment;
         m_state.font = m_defaultFont;
+    } else if (word == "fldrslt") {
+        m_state.link = HyperlinkTarget(m_fieldInstruction);
     } else if (word == "pard") {
         m_state.alignment = RtfAlignment::Default;
     } else if (word == "ql") {
@@ -537,6 +597,7 @@ void Parser::literal(unsigned char c)
             return;
         }
         break;
+    case Destination::FieldInstruction:
     case Destination::Body: break;
     }
     if (m_pendingSkip > 0) {
@@ -584,6 +645,11 @@ void Parser::emitText(const QString &text)
     if (m_state.destination == Destination::FontTable) {
         if (m_fontEntryOpen && m_fontEntry.name.size() < kMaxFontNameLength)
             m_fontEntry.name += text.left(kMaxFontNameLength - m_fontEntry.name.size());
+        return;
+    }
+    if (m_state.destination == Destination::FieldInstruction) {
+        if (m_fieldInstruction.size() < kMaxFieldInstruction)
+            m_fieldInstruction += text.left(kMaxFieldInstruction - m_fieldInstruction.size());
         return;
     }
     if (m_state.destination != Destination::Body)
@@ -662,6 +728,7 @@ RtfCharFormat Parser::currentFormat() const
     };
     format.foreground = color(m_state.foreground);
     format.background = color(m_state.background);
+    format.link = m_state.link;
     return format;
 }
 

@@ -19,6 +19,7 @@ struct RtfCharFormat
     bool strike = false;
     int foreground = -1; // 0xRRGGBB
     int background = -1; // 0xRRGGBB
+    QString link;        // the target of a hyperlink field's result; empty for plain text
 
     friend bool operator==(const RtfCharFormat &, const RtfCharFormat &) = default;
 };
@@ -49,5 +50,9 @@ struct RtfContent
 // or GBK). Never fails: malformed, truncated or hostile input yields the text that
 // could be read. Runs in time linear in the input and in bounded stack depth.
 RtfContent ParseRtf(const QByteArray &data);
+
+// The target of a field instruction such as HYPERLINK "target" (or HYPERLINK \l
+// "bookmark", giving "#bookmark"); empty for any other field.
+QString HyperlinkTarget(const QString &instruction);
 
 } // namespace vocamo

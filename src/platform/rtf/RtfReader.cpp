@@ -30,6 +30,10 @@ QTextCharFormat toCharFormat(const RtfCharFormat &marks)
         format.setForeground(QColor::fromRgb(QRgb(marks.foreground)));
     if (marks.background >= 0)
         format.setBackground(QColor::fromRgb(QRgb(marks.background)));
+    if (!marks.link.isEmpty()) {
+        format.setAnchor(true);
+        format.setAnchorHref(marks.link);
+    }
     return format;
 }
 

@@ -33,6 +33,7 @@ struct Run
 {
     QString text;
     Marks marks;
+    QString link; // a hyperlink's target, written as a HYPERLINK field
 };
 
 struct Paragraph
@@ -89,6 +90,8 @@ std::vector<Paragraph> collect(const QTextDocument &document, int from, int to)
             Run run;
             run.text = fragment.text().mid(start - fragment.position(), end - start);
             run.marks = marksOf(fragment.charFormat(), documentFont);
+            if (fragment.charFormat().isAnchor())
+                run.link = fragment.charFormat().anchorHref();
             paragraph.runs.push_back(std::move(run));
         }
         paragraphs.push_back(std::move(paragraph));
@@ -106,6 +109,7 @@ private:
     void writeHeader();
     void writeParagraph(const Paragraph &paragraph, bool first);
     void writeMarks(const Marks &marks);
+    void writeLink(const Run &run);
     void writeText(const QString &text);
     void writeUnicode(QStringView character);
     void writeFontName(const QString &name);
@@ -178,9 +182,34 @@ void Output::writeParagraph(const Paragraph &paragraph, bool first)
         m_out += ' ';
     }
     for (const Run &run : paragraph.runs) {
-        writeMarks(run.marks);
-        writeText(run.text);
+        if (run.link.isEmpty()) {
+            writeMarks(run.marks);
+            writeText(run.text);
+        } else {
+            writeLink(run);
+        }
     }
+}
+
+void Output::writeLink(const Run &run)
+{
+    m_out += "{\\field{\\*\\fldinst HYPERLINK \"";
+    QString target = run.link;
+    target.remove(u'"');
+    writeText(target);
+    m_out += "\"}{\\fldrslt ";
+    // Marks stated inside the field's groups end with them.
+    const Marks current = m_current;
+    const int font = m_currentFont;
+    const int skipCount = m_skipCount;
+    const bool started = m_started;
+    writeMarks(run.marks);
+    writeText(run.text);
+    m_out += "}}";
+    m_current = current;
+    m_currentFont = font;
+    m_skipCount = skipCount;
+    m_started = started;
 }
 
 void Output::writeMarks(const Marks &marks)

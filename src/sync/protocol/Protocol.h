@@ -56,6 +56,12 @@ enum : int {
     DeleteComposition = 41,  // strBookID: the hash
     CompositionHardness = 42 // WordID the article, VocamoAbility the hardness
 };
+// Our extensions, read-only.
+enum : int {
+    // The reviews and new words of each of the last VocamoCount days in CategoryID;
+    // strBookID as for Statistics.
+    DailyActivity = 101,
+};
 } // namespace Op
 
 // "OperateType" of the config operation: one field of the account ("FieldName",
