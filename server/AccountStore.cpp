@@ -1,6 +1,9 @@
 #include "AccountStore.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
 
 #include <cmath>
 #include <map>
@@ -76,6 +79,20 @@ bool TAccountStore::open(const QString &dataDir, QString *error)
         return false;
     }
     const QString path = QDir(dataDir).filePath(QStringLiteral("VocamoServer.db"));
+    // Password hashes and everything the accounts sent: readable by the server's user only.
+    // SQLite gives its -wal and -shm files the same permissions as the database.
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (!QFile::exists(path))
+        QFile(path).open(QIODevice::WriteOnly);
+    if (!QFile::setPermissions(path, ownerOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot make %1 private to its owner").arg(path);
+        return false;
+    }
+    for (const QString &side : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFile::exists(side))
+            QFile::setPermissions(side, ownerOnly);
+    }
     if (!m_db.openOrCreate(path)
         || !m_db.execScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"))
         || !m_db.execScript(QString::fromUtf8(kSchema))) {
@@ -195,6 +212,15 @@ bool TAccountStore::checkPassword(int id, const QString &password)
            && CRYPTO_memcmp(given.constData(), hash.constData(), size_t(hash.size())) == 0;
 }
 
+void TAccountStore::checkNoPassword(const QString &password)
+{
+    static const QByteArray salt(kSaltBytes, '\x5a');
+    const QByteArray given = Pbkdf2(password, salt, kIterations);
+    static const QByteArray other(kHashBytes, '\0');
+    // Compared like a real hash, so the work cannot be left out.
+    (void)CRYPTO_memcmp(given.constData(), other.constData(), size_t(std::min(given.size(), other.size())));
+}
+
 QHash<QString, int> TAccountStore::settings(int userId)
 {
     std::lock_guard lock(m_mutex);
@@ -260,16 +286,18 @@ bool TAccountStore::setBookIndex(int userId, int category, int bookId, int index
     return update.run() && m_db.changes() > 0;
 }
 
-bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
+bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks)
 {
     std::lock_guard lock(m_mutex);
     if (!begin())
         return false;
-    const bool counted = countActivity(userId, marks, now);
+    const bool counted = countActivity(userId, marks);
     bool stored = true;
-    auto upsert =
-        m_db.prepare("insert or replace into memo(user_id, category, book_id, word_id, ability, count, "
-                     "round, time) values(?, ?, ?, ?, ?, ?, ?, ?)");
+    auto upsert = m_db.prepare(
+        "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
+        "values(?, ?, ?, ?, ?, ?, ?, ?) on conflict(user_id, category, book_id, word_id) do update set "
+        "ability = excluded.ability, count = excluded.count, round = excluded.round, time = excluded.time "
+        "where excluded.count > memo.count or (excluded.count = memo.count and excluded.time >= memo.time)");
     for (const Mark &mark : marks) {
         upsert.bind(userId)
             .bind(mark.category)
@@ -278,7 +306,7 @@ bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
             .bind(mark.ability)
             .bind(mark.count)
             .bind(mark.round)
-            .bind(now);
+            .bind(mark.time);
         stored = upsert.run();
         if (!stored)
             break;
@@ -288,13 +316,13 @@ bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
 
 // Inside storeMarks' transaction, before the marks replace the memo rows: a mark of a word
 // without a memo row (and not marked earlier in the same batch) is a new word, any other
-// mark a review; each category's counts are added to the day of `now`.
-bool TAccountStore::countActivity(int userId, const QList<Mark> &marks, double now)
+// mark a review; the counts are added to the category's day on which each mark was given.
+bool TAccountStore::countActivity(int userId, const QList<Mark> &marks)
 {
     auto known = m_db.prepare("select 1 from memo where user_id = ? and category = ? and book_id = ? "
                               "and word_id = ?");
     std::set<std::tuple<int, int, int>> seen;
-    std::map<int, std::pair<int, int>> counts; // category -> (reviews, new words)
+    std::map<std::pair<int, int>, std::pair<int, int>> counts; // (category, day) -> (reviews, new words)
     for (const Mark &mark : marks) {
         known.bind(userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId);
         const bool hasRow = known.step();
@@ -302,19 +330,18 @@ bool TAccountStore::countActivity(int userId, const QList<Mark> &marks, double n
             return false;
         known.reset();
         const bool isNew = seen.insert({mark.category, mark.bookId, mark.wordId}).second && !hasRow;
-        std::pair<int, int> &count = counts[mark.category];
+        std::pair<int, int> &count = counts[{mark.category, int(std::floor(mark.time))}];
         (isNew ? count.second : count.first) += 1;
     }
     auto add =
         m_db.prepare("insert into daily_activity(user_id, category, day, reviews, new_words) "
                      "values(?, ?, ?, ?, ?) on conflict(user_id, category, day) do update set "
                      "reviews = reviews + excluded.reviews, new_words = new_words + excluded.new_words");
-    const int day = int(std::floor(now));
     bool stored = add.isValid();
-    for (const auto &[category, count] : counts) {
+    for (const auto &[key, count] : counts) {
         if (!stored)
             break;
-        stored = add.bind(userId).bind(category).bind(day).bind(count.first).bind(count.second).run();
+        stored = add.bind(userId).bind(key.first).bind(key.second).bind(count.first).bind(count.second).run();
     }
     return stored;
 }
@@ -422,4 +449,15 @@ QList<TAccountStore::Composition> TAccountStore::compositions(int userId, int ar
                                   query.text(3), query.blob(4), query.real(5)});
     }
     return result;
+}
+
+int TAccountStore::rowCount(Kept kind, int userId)
+{
+    std::lock_guard lock(m_mutex);
+    const char *sql = kind == Notes          ? "select count(*) from notes where user_id = ?"
+                      : kind == Compositions ? "select count(*) from compositions where user_id = ?"
+                                             : "select count(*) from answers where user_id = ?";
+    auto query = m_db.prepare(sql);
+    query.bind(userId);
+    return query.step() ? int(query.integer(0)) : 0;
 }

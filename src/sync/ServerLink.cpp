@@ -5,6 +5,15 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace {
+
+QString embeddedDataDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/server");
+}
+
+} // namespace
+
 TServerLink::TServerLink(TServerSettings settings) : m_settings(std::move(settings)) {}
 
 TServerLink::~TServerLink()
@@ -20,8 +29,7 @@ bool TServerLink::Start()
     if (m_server && m_server->isRunning())
         return true;
     TServerOptions options;
-    options.dataDir =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/server");
+    options.dataDir = embeddedDataDir();
     QDir().mkpath(options.dataDir);
     options.listen = QStringLiteral("127.0.0.1");
     options.port = 0;
@@ -56,4 +64,9 @@ QString TServerLink::BucketUrl() const
 bool TServerLink::IsLocal() const
 {
     return UsesEmbeddedServer() || IsLoopbackUrl(m_settings.BaseUrl);
+}
+
+QString TServerLink::Identity() const
+{
+    return UsesEmbeddedServer() ? QStringLiteral("embedded:") + embeddedDataDir() : m_settings.BaseUrl;
 }

@@ -141,6 +141,52 @@ private slots:
         QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo")), due - 2);
     }
 
+    // The page's due rows go only together with its queued batch.
+    void pageKeepsItsDueRowsWhenTheBatchCannotBeQueued()
+    {
+        CannedServer canned(R"({"code":0})");
+        TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
+        QVERIFY(m_store->run(
+            QStringLiteral("insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID) "
+                           "values (0, 9, 98), (0, 9, 99)")));
+        QVERIFY(m_store->run(QStringLiteral("create trigger refuse before insert on PendingRequest "
+                                            "begin select raise(abort, 'disk full'); end")));
+        m_centre->DueCount = 2;
+        TWord first(nullptr, m_centre->Channel.get()), second(nullptr, m_centre->Channel.get());
+        first.WordId = 98;
+        second.WordId = 99;
+        first.BookId = second.BookId = 9;
+        TPageWords page;
+        page.Add(&first);
+        page.Add(&second);
+        SendPageMarks(page);
+        QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo")), 2);
+        QCOMPARE(m_centre->DueCount, 2);
+    }
+
+    // Marks queued while the server was away reach it before the next due-word download,
+    // so their words are not handed out again.
+    void downloadWaitsForTheMarksAhead()
+    {
+        ServerFixture server;
+        const quint16 port = server.port();
+        TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
+        QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+        QVERIFY(DownloadDueWords());
+        const int word = int(m_store->scalar(QStringLiteral("select min(Vocamo_WordID) from Vocamo")));
+        const int bookId = int(m_store->scalar(
+            QStringLiteral("select Vocamo_BookID from Vocamo where Vocamo_WordID = %1").arg(word)));
+        server.stop();
+        QVERIFY(client.SendWordMark(0, bookId, 1, 500, word));
+        QVERIFY(!client.WaitForQueue(3000));
+        QVERIFY(server.start(port));
+        QVERIFY(DownloadDueWords());
+        QCOMPARE(client.PendingCount(), 0);
+        QCOMPARE(
+            m_store->scalar(QStringLiteral("select count(*) from Vocamo where Vocamo_WordID = %1").arg(word)),
+            0);
+    }
+
     // Statistics and the day history ask for the track's category with the account's name
     // and secret; both come back from the real server after marks.
     void figuresOfTheTrackFromTheServer()
