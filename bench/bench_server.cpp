@@ -60,13 +60,20 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int userId = server.userId("861");
+    const Protocol::TRequest signIn{.OperateType = Protocol::Op::SignIn, .Text = "861##1"};
+    const QString session =
+        QJsonDocument::fromJson(server.handle(QLatin1String(Protocol::QueryOperation),
+                                              QJsonDocument(signIn.ToJson()).toJson(QJsonDocument::Compact)))
+            .object()["data"]
+            .toObject()["Session"]
+            .toString();
     QElapsedTimer timer;
     timer.start();
     const int failures = PostConcurrently(
         server.baseUrl(), QLatin1String(Protocol::PathPrefix) + QLatin1String(Protocol::QueryOperation),
         kClients, kRequestsPerClient,
         [userId](int c, int r) { return MarkBody(userId, 1 + (c * kRequestsPerClient + r) % kWords); },
-        /*keepAlive=*/true);
+        /*keepAlive=*/true, session);
     const double seconds = timer.nsecsElapsed() / 1e9;
     const int total = kClients * kRequestsPerClient;
     std::printf(

@@ -14,7 +14,7 @@
 #include "modes/ReverseStrategy.h"
 #include "server/ReferenceServer.h"
 #include "store/DataCenter.h"
-#include "support/GeneratedStore.h"
+#include "support/StudySession.h"
 #include "sync/Requests.h"
 
 #include <QApplication>
@@ -71,41 +71,14 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir dir;
-    QString contentPath;
-    if (!dir.isValid() || !BuildStudyContent(dir.path(), kStoreWords, contentPath)) {
-        std::printf("bench_wordlist: cannot build the store and the server content\n");
+    TStudySession session;
+    if (!session.Start("bench_wordlist", kStoreWords, kDueWords))
         return 1;
-    }
-    qputenv("VOCAMO_HOME", dir.path().toUtf8());
-    qputenv("HOME", dir.path().toUtf8());
-
-    TServerOptions options;
-    options.dataDir = dir.filePath(QStringLiteral("server"));
-    options.openRegistration = true;
-    options.contentPath = contentPath;
-    options.dueBatch = kDueWords;
-    TReferenceServer server(options);
-    QString error;
-    if (!server.start(&error)) {
-        std::printf("bench_wordlist: server: %s\n", qPrintable(error));
-        return 1;
-    }
-    TDataCenter centre(QStringLiteral("Vocamo.mdb"), QString());
-    TServerSettings settings;
-    settings.BaseUrl = server.baseUrl();
-    TSyncClient client(centre, settings);
-    if (!SignIn(QStringLiteral("8613900000001"), QStringLiteral("123456"))) {
-        std::printf("bench_wordlist: sign-in failed\n");
-        return 1;
-    }
+    TDataCenter &centre = session.Centre();
+    TSyncClient &client = session.Client();
+    QWidget &window = session.Window();
     centre.Config.AlwaysShowTrans = true;
     centre.Config.RefillSize = kPageSize;
-    QWidget window;
-    window.resize(1000, 800);
-    window.show();
-    for (int i = 0; i < 100 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
-        QCoreApplication::processEvents();
     TFoundation foundation(&window);
     TQueueWorld world(&foundation);
     TFiftyRowList *list = nullptr;

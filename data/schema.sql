@@ -300,9 +300,14 @@ CREATE INDEX ColorPen_User_Sequence ON ColorPen (UserID, Sequence);
 
 -- Background server requests not yet answered, in the order they were made: written
 -- before they are sent, removed once the server answered, sent again at the next start.
+-- Each goes only to the server (Server) and account (UserID) it was made for; RequestId
+-- lets the server answer a repeat without applying it twice.
 CREATE TABLE IF NOT EXISTS PendingRequest (
   ID        INTEGER PRIMARY KEY AUTOINCREMENT,
   Operation TEXT NOT NULL,
   Body      TEXT NOT NULL,
-  Created   REAL DEFAULT 0
+  Created   REAL DEFAULT 0,
+  Server    TEXT NOT NULL DEFAULT '',
+  UserID    INTEGER NOT NULL DEFAULT 0,
+  RequestId TEXT NOT NULL DEFAULT ''
 );

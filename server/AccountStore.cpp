@@ -1,6 +1,15 @@
 #include "AccountStore.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -30,7 +39,10 @@ const char *const kSchema =
     " value integer not null, primary key(user_id, code, name));"
     "create table if not exists answers(answer_id integer primary key, user_id integer not null, body text);"
     "create table if not exists compositions(composition_id integer primary key, user_id integer not null,"
-    " article_id integer not null, hash text not null, content blob, write_date real);";
+    " article_id integer not null, hash text not null, content blob, write_date real);"
+    "create table if not exists daily_activity(user_id integer not null, category integer not null,"
+    " day integer not null, reviews integer not null default 0, new_words integer not null default 0,"
+    " primary key(user_id, category, day));";
 
 constexpr int kIterations = 60000;
 constexpr int kSaltBytes = 16;
@@ -67,6 +79,20 @@ bool TAccountStore::open(const QString &dataDir, QString *error)
         return false;
     }
     const QString path = QDir(dataDir).filePath(QStringLiteral("VocamoServer.db"));
+    // Password hashes and everything the accounts sent: readable by the server's user only.
+    // SQLite gives its -wal and -shm files the same permissions as the database.
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (!QFile::exists(path))
+        QFile(path).open(QIODevice::WriteOnly);
+    if (!QFile::setPermissions(path, ownerOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot make %1 private to its owner").arg(path);
+        return false;
+    }
+    for (const QString &side : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFile::exists(side))
+            QFile::setPermissions(side, ownerOnly);
+    }
     if (!m_db.openOrCreate(path)
         || !m_db.execScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"))
         || !m_db.execScript(QString::fromUtf8(kSchema))) {
@@ -186,6 +212,15 @@ bool TAccountStore::checkPassword(int id, const QString &password)
            && CRYPTO_memcmp(given.constData(), hash.constData(), size_t(hash.size())) == 0;
 }
 
+void TAccountStore::checkNoPassword(const QString &password)
+{
+    static const QByteArray salt(kSaltBytes, '\x5a');
+    const QByteArray given = Pbkdf2(password, salt, kIterations);
+    static const QByteArray other(kHashBytes, '\0');
+    // Compared like a real hash, so the work cannot be left out.
+    (void)CRYPTO_memcmp(given.constData(), other.constData(), size_t(std::min(given.size(), other.size())));
+}
+
 QHash<QString, int> TAccountStore::settings(int userId)
 {
     std::lock_guard lock(m_mutex);
@@ -251,15 +286,18 @@ bool TAccountStore::setBookIndex(int userId, int category, int bookId, int index
     return update.run() && m_db.changes() > 0;
 }
 
-bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
+bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks)
 {
     std::lock_guard lock(m_mutex);
     if (!begin())
         return false;
+    const bool counted = countActivity(userId, marks);
     bool stored = true;
-    auto upsert =
-        m_db.prepare("insert or replace into memo(user_id, category, book_id, word_id, ability, count, "
-                     "round, time) values(?, ?, ?, ?, ?, ?, ?, ?)");
+    auto upsert = m_db.prepare(
+        "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
+        "values(?, ?, ?, ?, ?, ?, ?, ?) on conflict(user_id, category, book_id, word_id) do update set "
+        "ability = excluded.ability, count = excluded.count, round = excluded.round, time = excluded.time "
+        "where excluded.count > memo.count or (excluded.count = memo.count and excluded.time >= memo.time)");
     for (const Mark &mark : marks) {
         upsert.bind(userId)
             .bind(mark.category)
@@ -268,12 +306,56 @@ bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks, double now)
             .bind(mark.ability)
             .bind(mark.count)
             .bind(mark.round)
-            .bind(now);
+            .bind(mark.time);
         stored = upsert.run();
         if (!stored)
             break;
     }
-    return commit(stored && upsert.isValid());
+    return commit(stored && upsert.isValid() && counted);
+}
+
+// Inside storeMarks' transaction, before the marks replace the memo rows: a mark of a word
+// without a memo row (and not marked earlier in the same batch) is a new word, any other
+// mark a review; the counts are added to the category's day on which each mark was given.
+bool TAccountStore::countActivity(int userId, const QList<Mark> &marks)
+{
+    auto known = m_db.prepare("select 1 from memo where user_id = ? and category = ? and book_id = ? "
+                              "and word_id = ?");
+    std::set<std::tuple<int, int, int>> seen;
+    std::map<std::pair<int, int>, std::pair<int, int>> counts; // (category, day) -> (reviews, new words)
+    for (const Mark &mark : marks) {
+        known.bind(userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId);
+        const bool hasRow = known.step();
+        if (known.failed())
+            return false;
+        known.reset();
+        const bool isNew = seen.insert({mark.category, mark.bookId, mark.wordId}).second && !hasRow;
+        std::pair<int, int> &count = counts[{mark.category, int(std::floor(mark.time))}];
+        (isNew ? count.second : count.first) += 1;
+    }
+    auto add =
+        m_db.prepare("insert into daily_activity(user_id, category, day, reviews, new_words) "
+                     "values(?, ?, ?, ?, ?) on conflict(user_id, category, day) do update set "
+                     "reviews = reviews + excluded.reviews, new_words = new_words + excluded.new_words");
+    bool stored = add.isValid();
+    for (const auto &[key, count] : counts) {
+        if (!stored)
+            break;
+        stored = add.bind(userId).bind(key.first).bind(key.second).bind(count.first).bind(count.second).run();
+    }
+    return stored;
+}
+
+QList<TAccountStore::DayActivity> TAccountStore::activity(int userId, int category, int firstDay, int lastDay)
+{
+    std::lock_guard lock(m_mutex);
+    QList<DayActivity> days;
+    auto query = m_db.prepare("select day, reviews, new_words from daily_activity where user_id = ? and "
+                              "category = ? and day between ? and ? order by day");
+    query.bind(userId).bind(category).bind(firstDay).bind(lastDay);
+    while (query.step())
+        days.append(DayActivity{int(query.integer(0)), int(query.integer(1)), int(query.integer(2))});
+    return days;
 }
 
 QList<TAccountStore::MemoRow> TAccountStore::memo(int userId, int category)
@@ -367,4 +449,15 @@ QList<TAccountStore::Composition> TAccountStore::compositions(int userId, int ar
                                   query.text(3), query.blob(4), query.real(5)});
     }
     return result;
+}
+
+int TAccountStore::rowCount(Kept kind, int userId)
+{
+    std::lock_guard lock(m_mutex);
+    const char *sql = kind == Notes          ? "select count(*) from notes where user_id = ?"
+                      : kind == Compositions ? "select count(*) from compositions where user_id = ?"
+                                             : "select count(*) from answers where user_id = ?";
+    auto query = m_db.prepare(sql);
+    query.bind(userId);
+    return query.step() ? int(query.integer(0)) : 0;
 }

@@ -32,11 +32,18 @@ public:
     struct Mark
     {
         int category = 0, bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
+        double time = 0; // day number of the marking
     };
     struct MemoRow
     {
         int bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
         double time = 0; // day number
+    };
+    // The marks of one day (the whole part of the day number) in one category: reviews of
+    // words marked before, and first marks (new words).
+    struct DayActivity
+    {
+        int day = 0, reviews = 0, newWords = 0;
     };
     struct Composition
     {
@@ -59,6 +66,9 @@ public:
     // An account named `login`, else the only account with that phone number.
     std::optional<Account> findByName(const QString &name);
     bool checkPassword(int id, const QString &password);
+    // The work of checking a password, for a name that has no account: a sign-in takes as
+    // long whether the account exists or not.
+    static void checkNoPassword(const QString &password);
 
     QHash<QString, int> settings(int userId);
     bool setSettings(int userId, const QList<QPair<QString, int>> &values);
@@ -68,8 +78,13 @@ public:
     bool removeBook(int userId, int category, int bookId);
     bool setBookIndex(int userId, int category, int bookId, int index);
 
-    // Stores every mark (ability, count, round, time `now`) in one transaction.
-    bool storeMarks(int userId, const QList<Mark> &marks, double now);
+    // Stores every mark (ability, count, round, time) in one transaction. A mark older than
+    // the stored one (a lower count, or the same count marked earlier) leaves it as it is.
+    // In the same transaction the marks are added to the activity of their category on the
+    // day each was given.
+    bool storeMarks(int userId, const QList<Mark> &marks);
+    // The days from firstDay to lastDay with any activity in the category, in day order.
+    QList<DayActivity> activity(int userId, int category, int firstDay, int lastDay);
     QList<MemoRow> memo(int userId, int category);
     std::optional<MemoRow> memoRow(int userId, int category, int bookId, int wordId);
 
@@ -83,8 +98,13 @@ public:
     bool deleteComposition(int userId, const QString &hash);
     QList<Composition> compositions(int userId, int articleId);
 
+    // What an account has stored, for its quotas.
+    enum Kept { Notes, Compositions, Answers };
+    int rowCount(Kept kind, int userId);
+
 private:
     std::optional<Account> accountFrom(SqliteStatement &query);
+    bool countActivity(int userId, const QList<Mark> &marks);
     bool begin();
     bool commit(bool ok);
 

@@ -1,9 +1,14 @@
 #include "ReferenceServer.h"
 
 #include "AccountStore.h"
+#include "BoundedFront.h"
 #include "BucketStore.h"
+#include "RequestChecks.h"
+#include "RequestLedger.h"
 #include "ServerContent.h"
 #include "ServerOperations.h"
+#include "SessionStore.h"
+#include "SignInGuard.h"
 #include "SoundStore.h"
 #include "platform/AppPaths.h"
 
@@ -11,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <atomic>
 #include <sys/socket.h>
@@ -31,19 +37,25 @@ struct TReferenceServer::Private
     TServerOptions options;
     TAccountStore store;
     TServerContent content;
+    std::unique_ptr<TSessionStore> sessions;
+    TRequestLedger ledger;
+    TSignInGuard guard;
     std::unique_ptr<TServerOperations> operations;
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<TBucketServer> bucket;
     std::thread thread;
     std::atomic<int> port{0};
     bool tls = false;
+    QStringList hostNames; // the Host names served (empty: any)
+
+    // The one data folder of the database and the sound cache.
+    QString dataDir() const { return options.dataDir.isEmpty() ? QDir::currentPath() : options.dataDir; }
 
     bool openStore(QString *error)
     {
         if (store.isOpen())
             return true;
-        const QString dir = options.dataDir.isEmpty() ? QDir::currentPath() : options.dataDir;
-        return store.open(dir, error);
+        return store.open(dataDir(), error);
     }
 
     bool loadContent(QString *error)
@@ -51,6 +63,62 @@ struct TReferenceServer::Private
         const QString path =
             options.contentPath.isEmpty() ? TReferenceServer::defaultContentPath() : options.contentPath;
         return LoadServerContent(path, content, error);
+    }
+
+    TFrontLimits limits() const
+    {
+        TFrontLimits limits;
+        limits.idleMs = options.idleMs;
+        limits.requestDeadlineMs = options.requestDeadlineMs;
+        limits.perAddress = options.connectionsPerAddress;
+        limits.maxWorkers = options.maxWorkers;
+        return limits;
+    }
+
+    void makeOperations()
+    {
+        if (!sessions)
+            sessions = std::make_unique<TSessionStore>(std::chrono::milliseconds(options.sessionLifetimeMs));
+        operations = std::make_unique<TServerOperations>(store, content, *sessions, ledger, guard,
+                                                         options.openRegistration, options.dueBatch);
+    }
+
+    // One request of the operation endpoint: its headers checked before the body is read,
+    // the body counted against the limit while it arrives (chunked ones too).
+    void serveOperation(const httplib::Request &request, httplib::Response &response,
+                        const httplib::ContentReader &reader)
+    {
+        const auto refuse = [&response](int status, int code, const QString &why) {
+            const QByteArray answer = TServerOperations::errorAnswer(code, why);
+            response.status = status;
+            response.set_header("Connection", "close");
+            response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
+        };
+        const QString refused =
+            RefusedHeaders(QString::fromStdString(request.get_header_value("Content-Type")),
+                           QString::fromStdString(request.get_header_value("Host")),
+                           QString::fromStdString(request.get_header_value("Origin")), hostNames);
+        if (!refused.isEmpty())
+            return refuse(403, Protocol::Code::Forbidden, refused);
+        std::string body;
+        bool tooLarge = false;
+        reader([&](const char *data, size_t length) {
+            tooLarge = body.size() + length > kTransportLimit;
+            if (!tooLarge)
+                body.append(data, length);
+            return !tooLarge;
+        });
+        if (tooLarge)
+            return refuse(413, Protocol::Code::TooLarge, QStringLiteral("the request is larger than 1 MiB"));
+        TServerCall call;
+        call.operation = QString::fromStdString(request.matches[1].str());
+        call.body = QByteArray::fromRawData(body.data(), qsizetype(body.size()));
+        call.session = QString::fromStdString(request.get_header_value(Protocol::SessionHeader));
+        call.requestId = QString::fromStdString(request.get_header_value(Protocol::RequestIdHeader));
+        call.peer = QString::fromStdString(request.remote_addr);
+        const TServerReply answer = operations->handle(call);
+        response.status = answer.status;
+        response.set_content(answer.body.constData(), size_t(answer.body.size()), kJson.c_str());
     }
 
     void route()
@@ -65,25 +133,33 @@ struct TReferenceServer::Private
         });
         // Small request/answer pairs: without this, Nagle and delayed ACKs add ~40 ms each.
         http->set_tcp_nodelay(true);
-        http->Post(std::string(Protocol::PathPrefix) + "([^/]+)",
-                   [this](const httplib::Request &request, httplib::Response &response) {
-                       const QString operation = QString::fromStdString(request.matches[1].str());
-                       const QByteArray body =
-                           QByteArray::fromRawData(request.body.data(), qsizetype(request.body.size()));
-                       const QByteArray answer = operations->handle(operation, body);
-                       response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
-                   });
+        http->Post(
+            std::string(Protocol::PathPrefix) + "([^/]+)",
+            [this](const httplib::Request &request, httplib::Response &response,
+                   const httplib::ContentReader &reader) { serveOperation(request, response, reader); });
         // The sound store: word pronunciations synthesised on first request and cached.
-        RegisterSoundStore(*http, options.dataDir + QStringLiteral("/sounds"));
+        // Only the words of the content are said: the cache cannot be filled with anything else.
+        auto words = std::make_shared<QSet<QString>>();
+        for (const TContentWord &word : std::as_const(content.words)) {
+            words->insert(word.name.toLower());
+            words->insert(word.name.toLower().remove(QStringLiteral("kkkk")));
+        }
+        RegisterSoundStore(*http, dataDir() + QStringLiteral("/sounds"),
+                           [words](const QString &word) { return words->contains(word); });
         // Anything else (another path or method, a body past the transport limit) still
         // gets a JSON answer with a non-zero code.
-        http->set_error_handler([](const httplib::Request &, httplib::Response &response) {
-            const int code =
-                response.status == 413 ? Protocol::Code::TooLarge : Protocol::Code::UnknownOperation;
-            const QByteArray answer =
-                TServerOperations::errorAnswer(code, QStringLiteral("HTTP %1").arg(response.status));
-            response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
-        });
+        http->set_error_handler(
+            httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &response) {
+                // An answer of the operations (503, 429) or the sound store keeps its own body.
+                if (!response.body.empty())
+                    return httplib::Server::HandlerResponse::Unhandled;
+                const int code =
+                    response.status == 413 ? Protocol::Code::TooLarge : Protocol::Code::UnknownOperation;
+                const QByteArray answer =
+                    TServerOperations::errorAnswer(code, QStringLiteral("HTTP %1").arg(response.status));
+                response.set_content(answer.constData(), size_t(answer.size()), kJson.c_str());
+                return httplib::Server::HandlerResponse::Handled;
+            }));
         http->set_exception_handler([](const httplib::Request &, httplib::Response &response,
                                        const std::exception_ptr &) {
             response.status = 500;
@@ -115,8 +191,9 @@ bool TReferenceServer::start(QString *error)
         return true;
     if (!d->openStore(error) || !d->loadContent(error))
         return false;
-    d->operations = std::make_unique<TServerOperations>(d->store, d->content, d->options.openRegistration,
-                                                        d->options.dueBatch);
+    d->makeOperations();
+    d->hostNames =
+        d->options.hostNames.isEmpty() ? DefaultHostNames(d->options.listen) : d->options.hostNames;
     d->tls = !d->options.tlsCert.isEmpty() || !d->options.tlsKey.isEmpty();
     if (d->tls) {
         if (d->options.tlsCert.isEmpty() || d->options.tlsKey.isEmpty()) {
@@ -124,8 +201,9 @@ bool TReferenceServer::start(QString *error)
                 *error = QStringLiteral("TLS needs both a certificate and a key");
             return false;
         }
-        auto server = std::make_unique<httplib::SSLServer>(QFile::encodeName(d->options.tlsCert).constData(),
-                                                           QFile::encodeName(d->options.tlsKey).constData());
+        auto server = std::make_unique<TBoundedSslServer>(d->limits(),
+                                                          QFile::encodeName(d->options.tlsCert).constData(),
+                                                          QFile::encodeName(d->options.tlsKey).constData());
         if (!server->is_valid()) {
             if (error)
                 *error = QStringLiteral("cannot use the TLS certificate %1 with the key %2")
@@ -134,7 +212,7 @@ bool TReferenceServer::start(QString *error)
         }
         d->http = std::move(server);
     } else {
-        d->http = std::make_unique<httplib::Server>();
+        d->http = std::make_unique<TBoundedServer>(d->limits());
     }
     d->route();
 
@@ -261,14 +339,17 @@ int TReferenceServer::setting(const QString &account, const QString &key, int fa
     return id ? d->store.settings(id).value(key, fallback) : fallback;
 }
 
-QByteArray TReferenceServer::handle(const QString &operation, const QByteArray &body)
+QByteArray TReferenceServer::handle(const QString &operation, const QByteArray &body, const QString &session)
 {
     if (!d->operations) {
         QString ignored;
         if (!d->openStore(&ignored) || (d->content.books.isEmpty() && !d->loadContent(&ignored)))
             return TServerOperations::errorAnswer(Protocol::Code::StoreFailed, ignored);
-        d->operations = std::make_unique<TServerOperations>(d->store, d->content, d->options.openRegistration,
-                                                            d->options.dueBatch);
+        d->makeOperations();
     }
-    return d->operations->handle(operation, body);
+    TServerCall call;
+    call.operation = operation;
+    call.body = body;
+    call.session = session;
+    return d->operations->handle(call).body;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -19,17 +20,24 @@ struct TServerOptions
     QString contentPath;           // books and words; empty = VocamoServer.content beside the executable
     int dueBatch = 200;            // at most this many due words per download
     quint16 bucketPort = 0;        // the bucket's own listener; 0 = any free port
+    int sessionLifetimeMs = 12 * 3600 * 1000; // how long a sign-in's session lives
+    // The HTTP front: a connection waits at most idleMs for a request, whose head and body
+    // must arrive within requestDeadlineMs; at most connectionsPerAddress connections from
+    // one client address, maxWorkers served at once.
+    QStringList hostNames; // the Host names served; empty: the loopback names on a loopback address, else any
+    int idleMs = 5000;
+    int requestDeadlineMs = 10000;
+    int connectionsPerAddress = 32;
+    int maxWorkers = 512;
 };
 
 // The reference application server: POST base URL + "/linkkk/" + operation name
 // ("KX5QueryVocamo2", "KX5ConfigVocamo2") with a JSON request envelope, answered by a JSON
 // object {"code": 0 = success, "data": ...}. Every request is answered with JSON, also a bad
-// one (HTTP 200 with a non-zero "code"; 404 for a path outside /linkkk/, 413 for a body over
-// 1 MiB). The codes (Protocol::Code in sync/protocol/Protocol.h):
-//   1 malformed JSON or not an object   2 a member missing or of the wrong type
-//   3 unknown operation name or code    4 sign-in refused (also "data" -> "errCode" 4)
-//   5 unknown UserID                    6 unknown book or item
-//   7 body over 1 MiB                   8 the server's own store failed
+// one. Every operation but sign-in needs the session of the sign-in answer in the header
+// Protocol::SessionHeader and acts for its account only; Protocol::RequestIdHeader makes a
+// repeat answer without applying again. The codes (Protocol::Code in
+// sync/protocol/Protocol.h) and their HTTP statuses are listed in server/README.md.
 // The account record ("data" -> "UserInfo" of sign-in) holds User_ID, User_Phone (the
 // account name: zone + phone), User_PassWord (an opaque per-account secret, never the
 // password), and the settings keys, all JSON integers (booleans 0 or 1).
@@ -71,9 +79,9 @@ public:
     // A stored setting of the account (UserInfo member); `fallback` when not stored.
     int setting(const QString &account, const QString &key, int fallback = 0);
 
-    // Answers one request in process, as the HTTP front does: operation name + body in,
-    // the answer's JSON text out.
-    QByteArray handle(const QString &operation, const QByteArray &body);
+    // Answers one request in process, as the HTTP front does: operation name, body and
+    // session token in, the answer's JSON text out.
+    QByteArray handle(const QString &operation, const QByteArray &body, const QString &session = {});
 
     // The bucket (server/BucketStore.h) on its own listener beside the operations, with the
     // key pair issued into the data folder at the first start: its base URL ("" before

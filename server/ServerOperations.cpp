@@ -1,7 +1,10 @@
 #include "ServerOperations.h"
 
 #include "AccountStore.h"
+#include "RequestLedger.h"
 #include "ServerContent.h"
+#include "SessionStore.h"
+#include "SignInGuard.h"
 #include "platform/DateTime.h"
 
 #include <QJsonArray>
@@ -65,6 +68,18 @@ int SettingDefault(const QString &key)
     return 0;
 }
 
+// Bounds of what an account may store.
+constexpr int kMaxAbility = 100000;
+constexpr int kMaxCount = 1000000;
+constexpr int kMaxSettingValue = 0xFFFFFF; // colours are the largest settings
+constexpr qsizetype kMaxLoginText = 256;   // account + "##" + password
+constexpr qsizetype kMaxTitle = 200;
+constexpr qsizetype kMaxNote = 64 * 1024;
+constexpr qsizetype kMaxName = 64; // field names, composition hashes
+constexpr int kMaxNotes = 10000;
+constexpr int kMaxCompositions = 10000;
+constexpr int kMaxAnswerBatches = 100000;
+
 // The account books behind a study track's due-word category: the list tracks (0) use the
 // word books (1); spelling and dictation use their own (31, 32).
 int BookCategory(int category)
@@ -90,6 +105,8 @@ struct TServerOperations::Request
     QJsonObject object;
     int operateType = 0;
     int userId = 0;
+    int sessionUser = 0; // the account of the request's session
+    QString peer = {};   // the client's address
 
     bool hasInteger(QLatin1String name) const
     {
@@ -133,6 +150,7 @@ const Requirement *RequirementOf(int code)
         {Op::MarkWords, {}, {}, true},
         {Op::DueWords, {Member::CategoryID}, {}},
         {Op::Statistics, {Member::CategoryID}, {Member::strBookID}},
+        {Op::DailyActivity, {Member::CategoryID, Member::VocamoCount}, {Member::strBookID}},
         {Op::AccountBooks, {}, {Member::strBookID}},
         {Op::CategoryBooks, {Member::CategoryID}, {}},
         {Op::AddBook, {Member::CategoryID}, {Member::strBookID}},
@@ -181,10 +199,21 @@ QString MissingMember(const TServerOperations::Request &request, const Requireme
 } // namespace
 
 TServerOperations::TServerOperations(TAccountStore &store, const TServerContent &content,
+                                     TSessionStore &sessions, TRequestLedger &ledger, TSignInGuard &guard,
                                      bool openRegistration, int dueBatch)
-    : m_store(store), m_content(content), m_openRegistration(openRegistration),
-      m_dueBatch(std::max(1, dueBatch))
+    : m_store(store), m_content(content), m_sessions(sessions), m_ledger(ledger), m_guard(guard),
+      m_openRegistration(openRegistration), m_dueBatch(std::max(1, dueBatch))
 {}
+
+int TServerOperations::statusOf(int code)
+{
+    switch (code) {
+    case Code::StoreFailed: return 503;
+    case Code::TryLater: return 429;
+    case Code::TooLarge: return 413;
+    default: return 200;
+    }
+}
 
 QByteArray TServerOperations::errorAnswer(int code, const QString &message)
 {
@@ -193,7 +222,7 @@ QByteArray TServerOperations::errorAnswer(int code, const QString &message)
 
 qint64 TServerOperations::timeValue(double dayNumber)
 {
-    return qint64(std::llround((dayNumber - 25569.0) * 8640.0));
+    return Protocol::TimeValue(dayNumber);
 }
 
 QList<QPair<int, int>> TServerOperations::firstBooks() const
@@ -204,30 +233,49 @@ QList<QPair<int, int>> TServerOperations::firstBooks() const
     return {{1, book}, {31, book}, {32, book}};
 }
 
-QByteArray TServerOperations::handle(const QString &operation, const QByteArray &body)
+TServerReply TServerOperations::handle(const TServerCall &call)
 {
-    if (body.size() > kMaxBody)
-        return errorAnswer(Code::TooLarge, QStringLiteral("the request is larger than 1 MiB"));
+    const auto reply = [](const QJsonObject &answer) {
+        return TServerReply{statusOf(answer.value(Member::AnswerCode).toInt()),
+                            QJsonDocument(answer).toJson(QJsonDocument::Compact)};
+    };
+    if (call.body.size() > kMaxBody)
+        return reply(Failure(Code::TooLarge, QStringLiteral("the request is larger than 1 MiB")));
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(call.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return errorAnswer(Code::Malformed, QStringLiteral("the request is not a JSON object"));
+        return reply(Failure(Code::Malformed, QStringLiteral("the request is not a JSON object")));
 
     Request request;
     request.object = document.object();
     if (!request.hasInteger(Member::OperateType))
-        return errorAnswer(Code::MissingMember, QStringLiteral("OperateType is missing"));
+        return reply(Failure(Code::MissingMember, QStringLiteral("OperateType is missing")));
     request.operateType = request.integer(Member::OperateType);
     request.userId = request.integer(Member::UserID);
+    request.peer = call.peer;
 
-    QJsonObject answer;
-    if (operation == QLatin1String(Protocol::QueryOperation))
-        answer = dispatchQuery(request);
-    else if (operation == QLatin1String(Protocol::ConfigOperation))
-        answer = dispatchConfig(request);
-    else
-        answer = Failure(Code::UnknownOperation, QStringLiteral("unknown operation %1").arg(operation));
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    const bool query = call.operation == QLatin1String(Protocol::QueryOperation);
+    if (!query && call.operation != QLatin1String(Protocol::ConfigOperation))
+        return reply(
+            Failure(Code::UnknownOperation, QStringLiteral("unknown operation %1").arg(call.operation)));
+    if (query && request.operateType == Op::SignIn)
+        return reply(dispatchQuery(request));
+
+    // Everything else acts for the account of the session, and only for it.
+    request.sessionUser = m_sessions.accountOf(call.session);
+    if (request.sessionUser == 0)
+        return reply(Failure(Code::SessionRequired, QStringLiteral("sign in first: no living session")));
+    if (call.requestId.size() > TRequestLedger::kMaxIdLength)
+        return reply(Failure(Code::BadValue, QStringLiteral("the request id is too long")));
+    const TRequestLedger::Answer answer = m_ledger.apply(request.sessionUser, call.requestId, [&] {
+        const QJsonObject object = query ? dispatchQuery(request) : dispatchConfig(request);
+        const TServerReply given = reply(object);
+        const int code = object.value(Member::AnswerCode).toInt();
+        // What was not applied may be tried again under the same id.
+        const bool final = code != Code::StoreFailed && code != Code::TryLater;
+        return TRequestLedger::Answer{given.status, given.body, final};
+    });
+    return TServerReply{answer.status, answer.body};
 }
 
 QJsonObject TServerOperations::dispatchQuery(const Request &plain)
@@ -244,7 +292,7 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
             return Failure(Code::MissingMember, QStringLiteral("params is missing"));
         const QJsonArray items = request.params();
         for (const QJsonValue &item : items) {
-            Request inner{item.toObject(), 0, 0};
+            Request inner{item.toObject()};
             if (!item.isObject() || !inner.hasInteger(Member::UserID))
                 return Failure(Code::MissingMember, QStringLiteral("a batch item has no UserID"));
             const int userId = inner.integer(Member::UserID);
@@ -260,8 +308,9 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
             return Failure(Code::MissingMember,
                            QStringLiteral("%1 is missing or not of its type").arg(missing));
     }
-    if (plain.operateType != Op::SignIn && !m_store.findById(request.userId))
-        return Failure(Code::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
+    if (plain.operateType != Op::SignIn && request.userId != request.sessionUser)
+        return Failure(Code::WrongAccount,
+                       QStringLiteral("UserID %1 is not the account of the session").arg(request.userId));
 
     switch (plain.operateType) {
     case Op::SignIn: return signIn(request);
@@ -269,6 +318,7 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
     case Op::MarkWords: return markWords(request, true);
     case Op::DueWords: return dueWords(request);
     case Op::Statistics: return statistics(request);
+    case Op::DailyActivity: return dailyActivity(request);
     case Op::AccountBooks: return accountBooks(request);
     case Op::CategoryBooks: return categoryBooks(request);
     case Op::AddBook:
@@ -311,10 +361,16 @@ QJsonObject TServerOperations::dispatchConfig(const Request &request)
     }
     if (!request.hasText(Member::FieldName))
         return Failure(Code::MissingMember, QStringLiteral("FieldName is missing"));
-    if (!m_store.findById(request.userId))
-        return Failure(Code::UnknownUser, QStringLiteral("unknown account %1").arg(request.userId));
+    if (request.userId != request.sessionUser)
+        return Failure(Code::WrongAccount,
+                       QStringLiteral("UserID %1 is not the account of the session").arg(request.userId));
     const QString name = request.text(Member::FieldName);
     const int value = request.integer(Member::FieldValue);
+    if (name.isEmpty() || name.size() > kMaxName)
+        return Failure(Code::BadValue, QStringLiteral("FieldName is empty or too long"));
+    if (request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
+        && (value < 0 || value > kMaxSettingValue))
+        return Failure(Code::BadValue, QStringLiteral("the value of %1 is out of range").arg(name));
     const bool stored = request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
                             ? m_store.setSettings(request.userId, {{name, value}})
                             : m_store.setField(request.userId, request.operateType, name, value);
@@ -343,6 +399,8 @@ QJsonObject TServerOperations::signIn(const Request &request)
 {
     // "account##password": the account never holds "##", the password may.
     const QString text = request.text(Member::strBookID);
+    if (text.size() > kMaxLoginText)
+        return Failure(Code::BadValue, QStringLiteral("the account and password are too long"));
     const qsizetype split = text.indexOf(QLatin1String("##"));
     const auto refused = [] {
         return QJsonObject{{Member::AnswerCode, Code::SignInRefused},
@@ -352,21 +410,45 @@ QJsonObject TServerOperations::signIn(const Request &request)
         return refused();
     const QString login = text.left(split);
     const QString password = text.mid(split + 2);
+    if (!m_guard.mayTry(login, request.peer))
+        return QJsonObject{{Member::AnswerCode, Code::TryLater},
+                           {Member::Message, QStringLiteral("too many sign-in attempts: try again later")},
+                           {Member::Data, QJsonObject{{Member::ErrCode, Code::TryLater}}}};
 
     int userId = 0;
     if (const auto account = m_store.findByLogin(login)) {
-        if (!m_store.checkPassword(account->id, password))
+        if (!m_store.checkPassword(account->id, password)) {
+            m_guard.failed(login, request.peer);
             return refused();
+        }
+        m_guard.succeeded(login);
         userId = account->id;
     } else {
-        if (!m_openRegistration || password.isEmpty())
+        // As much work as for an account that exists: the answer's time tells nothing.
+        TAccountStore::checkNoPassword(password);
+        if (!m_openRegistration || password.isEmpty()) {
+            m_guard.failed(login, request.peer);
             return refused();
+        }
+        if (!m_guard.mayRegister(request.peer))
+            return QJsonObject{{Member::AnswerCode, Code::TryLater},
+                               {Member::Message, QStringLiteral("too many new accounts from this address")},
+                               {Member::Data, QJsonObject{{Member::ErrCode, Code::TryLater}}}};
         userId = m_store.addAccount(QString(), login, password, firstBooks());
         if (userId == 0)
             return Failure(Code::StoreFailed, QStringLiteral("the account could not be created"));
     }
-    return Answer(Code::Ok, QJsonObject{{Member::ErrCode, Protocol::SignInError::None},
-                                        {Member::UserInfo, userInfo(userId)}});
+    const QString session = m_sessions.open(userId);
+    if (session.isEmpty())
+        return Failure(Code::StoreFailed, QStringLiteral("no session could be opened"));
+    return Answer(
+        Code::Ok,
+        QJsonObject{
+            {Member::ErrCode, Protocol::SignInError::None},
+            {Member::UserInfo, userInfo(userId)},
+            {Member::Session, session},
+            {Member::SessionLifetime,
+             qint64(std::chrono::duration_cast<std::chrono::seconds>(m_sessions.lifetime()).count())}});
 }
 
 QJsonObject TServerOperations::markWords(const Request &request, bool batch)
@@ -379,9 +461,11 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         items.append(request.object);
     }
     static const Requirement markMembers{Op::MarkWord, MarkMembers(), {}};
+    const double now = nowDayNumber();
+    QHash<int, QList<int>> chosen; // book category -> the account's books there
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
-        const Request item{object, 0, 0};
+        const Request item{object};
         const QString missing = MissingMember(item, markMembers, false);
         if (!missing.isEmpty())
             return Failure(Code::MissingMember,
@@ -394,9 +478,32 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         // The program sends the new count (its count + 1).
         mark.count = std::max(0, item.integer(Member::VocamoCount));
         mark.round = item.hasInteger(Member::VocamoRound) ? item.integer(Member::VocamoRound) : 0;
+        // A word of a book of the content that the account chose on that track, with a
+        // sensible ability and count.
+        const int category = BookCategory(mark.category);
+        if (mark.category != 0 && mark.category != 1 && mark.category != 31 && mark.category != 32)
+            return Failure(Code::BadValue, QStringLiteral("unknown word category %1").arg(mark.category));
+        const TContentBook *book = m_content.book(mark.bookId);
+        if (!book || !book->words.contains(mark.wordId))
+            return Failure(Code::BadValue,
+                           QStringLiteral("word %1 is not in book %2").arg(mark.wordId).arg(mark.bookId));
+        if (!chosen.contains(category)) {
+            QList<int> &books = chosen[category];
+            for (const TAccountStore::Book &entry : m_store.books(request.userId, {category}))
+                books.append(entry.bookId);
+        }
+        if (!chosen.value(category).contains(mark.bookId))
+            return Failure(Code::BadValue, QStringLiteral("book %1 is not chosen").arg(mark.bookId));
+        if (mark.ability > kMaxAbility || mark.count > kMaxCount || mark.round < 0 || mark.round > kMaxCount)
+            return Failure(Code::BadValue, QStringLiteral("ability, count or round out of range"));
+        // The moment the learner gave the mark, when sent; never in the future.
+        mark.time = now;
+        if (item.hasInteger(Member::MarkTime))
+            mark.time = std::min(
+                now, Protocol::DayNumberOfTimeValue(item.object.value(Member::MarkTime).toInteger()));
         marks.append(mark);
     }
-    if (!m_store.storeMarks(request.userId, marks, nowDayNumber()))
+    if (!m_store.storeMarks(request.userId, marks))
         return Failure(Code::StoreFailed, QStringLiteral("the marks were not stored"));
     return Answer(Code::Ok);
 }
@@ -476,13 +583,18 @@ QJsonObject TServerOperations::dueWords(const Request &request)
     return Answer(Code::Ok, data);
 }
 
-QJsonObject TServerOperations::statistics(const Request &request)
+bool TServerOperations::secretMatches(const Request &request)
 {
     const auto account = m_store.findById(request.userId);
     const QString text = request.text(Member::strBookID);
     const QString separator = QStringLiteral("&#@#&");
     const qsizetype split = text.lastIndexOf(separator);
-    if (!account || split < 0 || text.mid(split + separator.size()) != account->secret)
+    return account && split >= 0 && text.mid(split + separator.size()) == account->secret;
+}
+
+QJsonObject TServerOperations::statistics(const Request &request)
+{
+    if (!secretMatches(request))
         return Failure(Code::SignInRefused, QStringLiteral("the account secret does not match"));
 
     const int category = request.integer(Member::CategoryID);
@@ -493,16 +605,17 @@ QJsonObject TServerOperations::statistics(const Request &request)
     const int addition =
         std::max(1, m_store.settings(request.userId).value(additionKey, SettingDefault(additionKey)));
 
-    int total = 0, markedToday = 0, newToday = 0, firm = 0;
+    int total = 0, markedToday = 0, firm = 0;
     QHash<QPair<int, int>, double> dueAt;
     for (const auto &row : m_store.memo(request.userId, category)) {
         total += row.count > 0 ? 1 : 0;
-        const bool isToday = std::floor(row.time) == today;
-        markedToday += isToday ? 1 : 0;
-        newToday += isToday && row.count == 1 ? 1 : 0;
+        markedToday += std::floor(row.time) == today ? 1 : 0;
         firm += row.ability >= addition ? 1 : 0;
         dueAt.insert({row.bookId, row.wordId}, row.time + row.ability * period);
     }
+    int newToday = 0;
+    for (const auto &day : m_store.activity(request.userId, category, int(today), int(today)))
+        newToday += day.newWords;
     int pending = 0;
     for (const auto &chosen : m_store.books(request.userId, {BookCategory(category)})) {
         if (const TContentBook *book = m_content.book(chosen.bookId)) {
@@ -514,6 +627,31 @@ QJsonObject TServerOperations::statistics(const Request &request)
     }
     return Answer(Code::Ok, QJsonObject{{QStringLiteral("StatArray"),
                                          QJsonArray{total, pending, markedToday, newToday, firm}}});
+}
+
+QJsonObject TServerOperations::dailyActivity(const Request &request)
+{
+    if (!secretMatches(request))
+        return Failure(Code::SignInRefused, QStringLiteral("the account secret does not match"));
+    const int count = request.integer(Member::VocamoCount);
+    if (count < 1 || count > kMaxActivityDays)
+        return Failure(Code::MissingMember,
+                       QStringLiteral("VocamoCount must be 1 to %1 days").arg(kMaxActivityDays));
+    const int category = request.integer(Member::CategoryID);
+    const int today = int(std::floor(nowDayNumber()));
+    const int first = today - count + 1;
+    QList<TAccountStore::DayActivity> days(count);
+    for (int i = 0; i < count; ++i)
+        days[i].day = first + i;
+    for (const auto &stored : m_store.activity(request.userId, category, first, today))
+        days[stored.day - first] = stored;
+    QJsonArray data;
+    for (const auto &day : std::as_const(days)) {
+        data.append(QJsonObject{{QStringLiteral("Day"), day.day},
+                                {QStringLiteral("Reviews"), day.reviews},
+                                {QStringLiteral("New"), day.newWords}});
+    }
+    return Answer(Code::Ok, QJsonObject{{QStringLiteral("Today"), today}, {QStringLiteral("Days"), data}});
 }
 
 QJsonObject TServerOperations::accountBooks(const Request &request)
@@ -595,6 +733,10 @@ QJsonObject TServerOperations::itemState(const Request &request, int kind)
 
 QJsonObject TServerOperations::addNote(const Request &request)
 {
+    if (request.text(Member::strBookID).size() > kMaxTitle || request.text(Member::strDesc).size() > kMaxNote)
+        return Failure(Code::BadValue, QStringLiteral("the note is too long"));
+    if (m_store.rowCount(TAccountStore::Notes, request.userId) >= kMaxNotes)
+        return Failure(Code::QuotaReached, QStringLiteral("the account holds as many notes as it may"));
     if (!m_store.addNote(request.userId, request.text(Member::strBookID), request.text(Member::strDesc)))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
     return Answer(Code::Ok, QJsonObject{{QStringLiteral("Success"), 0}});
@@ -608,6 +750,11 @@ QJsonObject TServerOperations::saveComposition(const Request &request)
                        });
     if (!isHex)
         return Failure(Code::MissingMember, QStringLiteral("strBookID is not hexadecimal text"));
+    if (request.text(Member::strDesc).isEmpty() || request.text(Member::strDesc).size() > kMaxName)
+        return Failure(Code::BadValue, QStringLiteral("the composition's hash is empty or too long"));
+    if (m_store.rowCount(TAccountStore::Compositions, request.userId) >= kMaxCompositions)
+        return Failure(Code::QuotaReached,
+                       QStringLiteral("the account holds as many compositions as it may"));
     if (!m_store.saveComposition(request.userId, request.integer(Member::WordID),
                                  request.text(Member::strDesc), QByteArray::fromHex(hex), nowDayNumber()))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
@@ -646,14 +793,17 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
 {
     QList<QPair<QString, int>> values;
     for (const QJsonValue &item : request.params()) {
-        const Request entry{item.toObject(), 0, 0};
+        const Request entry{item.toObject()};
         if (!entry.hasText(Member::strBookID) || !entry.hasInteger(Member::VocamoAbility))
             return Failure(Code::MissingMember,
                            QStringLiteral("a setting needs strBookID and VocamoAbility"));
         const QString key = entry.text(Member::strBookID);
         if (!IsSettingKey(key))
-            return Failure(Code::NotFound, QStringLiteral("unknown setting %1").arg(key));
-        values.append({key, entry.integer(Member::VocamoAbility)});
+            return Failure(Code::NotFound, QStringLiteral("unknown setting %1").arg(key.left(kMaxName)));
+        const int value = entry.integer(Member::VocamoAbility);
+        if (value < 0 || value > kMaxSettingValue)
+            return Failure(Code::BadValue, QStringLiteral("the value of %1 is out of range").arg(key));
+        values.append({key, value});
     }
     if (!m_store.setSettings(request.userId, values))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
@@ -662,6 +812,8 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
 
 QJsonObject TServerOperations::answers(const Request &request)
 {
+    if (m_store.rowCount(TAccountStore::Answers, request.userId) >= kMaxAnswerBatches)
+        return Failure(Code::QuotaReached, QStringLiteral("the account holds as many answers as it may"));
     const QByteArray json = QJsonDocument(request.params()).toJson(QJsonDocument::Compact);
     if (!m_store.addAnswers(request.userId, json))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));

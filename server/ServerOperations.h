@@ -7,20 +7,46 @@
 #include "sync/protocol/Protocol.h"
 
 class TAccountStore;
+class TRequestLedger;
+class TSessionStore;
+class TSignInGuard;
 struct TServerContent;
 
+// One request as the HTTP front received it.
+struct TServerCall
+{
+    QString operation; // the last segment of the address
+    QByteArray body;   // the JSON envelope
+    QString session;   // Protocol::SessionHeader, empty when not sent
+    QString requestId; // Protocol::RequestIdHeader, empty when not sent
+    QString peer;      // the client's address (sign-in back-off), empty in process
+};
+
+// The answer: its HTTP status (200; 503 when the store failed and the request may be sent
+// again; 429 for too many attempts) and its JSON text.
+struct TServerReply
+{
+    int status = 200;
+    QByteArray body;
+};
+
 // The operations behind Protocol::QueryOperation and Protocol::ConfigOperation: one JSON
-// request in, one JSON answer out (answer codes: Protocol::Code). Holds no state of its own
-// besides references.
+// request in, one JSON answer out (answer codes: Protocol::Code). Every operation but the
+// sign-in needs a living session, and its "UserID" must be the session's account. Holds no
+// state of its own besides references.
 class TServerOperations
 {
 public:
-    TServerOperations(TAccountStore &store, const TServerContent &content, bool openRegistration,
-                      int dueBatch);
+    TServerOperations(TAccountStore &store, const TServerContent &content, TSessionStore &sessions,
+                      TRequestLedger &ledger, TSignInGuard &guard, bool openRegistration, int dueBatch);
 
-    QByteArray handle(const QString &operation, const QByteArray &body);
+    TServerReply handle(const TServerCall &call);
+    // The HTTP status of an answer code.
+    static int statusOf(int code);
 
     static constexpr qsizetype kMaxBody = 1024 * 1024;
+    // The longest history Protocol::Op::DailyActivity answers.
+    static constexpr int kMaxActivityDays = 366;
     static QByteArray errorAnswer(int code, const QString &message);
     // The integer time value of a day number (units of 10 s since 1970, no time zone).
     static qint64 timeValue(double dayNumber);
@@ -37,6 +63,9 @@ private:
     QJsonObject markWords(const Request &request, bool batch);
     QJsonObject dueWords(const Request &request);
     QJsonObject statistics(const Request &request);
+    QJsonObject dailyActivity(const Request &request);
+    // strBookID ends in "&#@#&" + the account's secret.
+    bool secretMatches(const Request &request);
     QJsonObject accountBooks(const Request &request);
     QJsonObject categoryBooks(const Request &request);
     QJsonObject changeBook(const Request &request, int code);
@@ -52,6 +81,9 @@ private:
 
     TAccountStore &m_store;
     const TServerContent &m_content;
+    TSessionStore &m_sessions;
+    TRequestLedger &m_ledger;
+    TSignInGuard &m_guard;
     bool m_openRegistration;
     int m_dueBatch;
 };

@@ -1,6 +1,7 @@
 #include "server/SoundStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
@@ -8,6 +9,7 @@
 #include <espeak-ng/speak_lib.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -89,7 +91,57 @@ bool IsAsciiLetter(QChar c)
 
 } // namespace
 
-TSoundStore::TSoundStore(QString cacheDir) : m_cacheDir(std::move(cacheDir)) {}
+TSoundStore::TSoundStore(QString cacheDir, TKnownWord known, qint64 capBytes)
+    : m_cacheDir(std::move(cacheDir)), m_known(std::move(known)), m_capBytes(std::max<qint64>(capBytes, 1))
+{}
+
+// The sounds cached by an earlier run count too, oldest (by modification time) first.
+void TSoundStore::loadCache()
+{
+    if (m_cacheLoaded)
+        return;
+    m_cacheLoaded = true;
+    QList<QFileInfo> files;
+    QDirIterator it(m_cacheDir, {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.append(it.fileInfo());
+    }
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
+    for (const QFileInfo &file : std::as_const(files))
+        use(file.filePath(), file.size());
+    evict();
+}
+
+void TSoundStore::use(const QString &path, qint64 size)
+{
+    Cached &entry = m_cached[path];
+    m_cachedBytes += size - entry.size;
+    entry.size = size;
+    entry.lastUse = ++m_clock;
+}
+
+void TSoundStore::evict()
+{
+    while (m_cachedBytes > m_capBytes && !m_cached.isEmpty()) {
+        auto oldest = m_cached.begin();
+        for (auto it = m_cached.begin(); it != m_cached.end(); ++it) {
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        }
+        QFile::remove(oldest.key());
+        m_cachedBytes -= oldest->size;
+        m_cached.erase(oldest);
+    }
+}
+
+qint64 TSoundStore::CachedBytes()
+{
+    std::lock_guard lock(m_cacheMutex);
+    loadCache();
+    return m_cachedBytes;
+}
 
 bool TSoundStore::IsPlainWord(const QString &name)
 {
@@ -140,25 +192,34 @@ QByteArray TSoundStore::Sound(const QString &letter, const QString &name)
     if (!IsPlainWord(name) || letter.size() != 1 || !IsAsciiLetter(letter.front())
         || letter.front() != name.front().toUpper())
         return {};
+    if (m_known && !m_known(name.toLower()))
+        return {};
     const QString path = CachePath(name);
     std::lock_guard lock(m_cacheMutex);
+    loadCache();
     QFile cached(path);
-    if (cached.open(QIODevice::ReadOnly))
-        return cached.readAll();
+    if (cached.open(QIODevice::ReadOnly)) {
+        QByteArray wave = cached.readAll();
+        use(path, wave.size());
+        return wave;
+    }
     QByteArray wave = Synthesise(name);
     if (wave.isEmpty())
         return {};
     // Written whole or not at all, so a half-written file is never served.
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size())
-        file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size() && file.commit()) {
+        use(path, wave.size());
+        evict();
+    }
     return wave;
 }
 
-void RegisterSoundStore(httplib::Server &server, const QString &cacheDir)
+void RegisterSoundStore(httplib::Server &server, const QString &cacheDir, TSoundStore::TKnownWord known,
+                        qint64 capBytes)
 {
-    auto store = std::make_shared<TSoundStore>(cacheDir);
+    auto store = std::make_shared<TSoundStore>(cacheDir, std::move(known), capBytes);
     server.Get(R"((.*)/KX5/English/Sound/([^/]+)/([^/]+)\.wav)",
                [store](const httplib::Request &request, httplib::Response &response) {
                    const QString letter = QString::fromStdString(request.matches[2].str());

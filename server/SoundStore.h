@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 
 namespace httplib {
@@ -10,12 +12,17 @@ class Server;
 }
 
 // The sound store: word pronunciations as WAV files, synthesised with espeak-ng on first
-// request and kept in a cache folder. Thread-safe (the synthesiser is one per process and
-// runs under its own lock).
+// request and kept in a cache folder. Only the words `known` accepts (the server's content;
+// given the word in lower case) are said. The cache holds at most `capBytes`; past that the
+// sounds used least recently are removed. Thread-safe (the synthesiser is one per process
+// and runs under its own lock).
 class TSoundStore
 {
 public:
-    explicit TSoundStore(QString cacheDir);
+    using TKnownWord = std::function<bool(const QString &word)>;
+    static constexpr qint64 kDefaultCapBytes = 256LL * 1024 * 1024;
+
+    explicit TSoundStore(QString cacheDir, TKnownWord known = {}, qint64 capBytes = kDefaultCapBytes);
 
     // The WAV file of the sound addressed by letter (the folder: the word's first letter in
     // upper case) and name (the word as it appears in the file name, without ".wav"); empty
@@ -31,12 +38,31 @@ public:
     // 16-bit mono PCM; empty when the synthesiser is missing or says nothing.
     static QByteArray Synthesise(const QString &text);
 
+    // The bytes the cache holds now.
+    qint64 CachedBytes();
+
 private:
+    struct Cached
+    {
+        qint64 size = 0;
+        quint64 lastUse = 0;
+    };
+    void loadCache();
+    void use(const QString &path, qint64 size);
+    void evict();
+
     QString m_cacheDir;
+    TKnownWord m_known;
+    qint64 m_capBytes;
     std::mutex m_cacheMutex;
+    bool m_cacheLoaded = false;
+    QHash<QString, Cached> m_cached; // path -> size and last use
+    qint64 m_cachedBytes = 0;
+    quint64 m_clock = 0;
 };
 
 // Serves GET (and HEAD) <any prefix>/KX5/English/Sound/<L>/<word>.wav from a sound store
-// on cacheDir: 200 with "audio/wav", 404 for anything it cannot say. The store lives as
-// long as the server's handlers.
-void RegisterSoundStore(httplib::Server &server, const QString &cacheDir);
+// on cacheDir: 200 with "audio/wav", 404 for anything it cannot say or does not know. The
+// store lives as long as the server's handlers.
+void RegisterSoundStore(httplib::Server &server, const QString &cacheDir, TSoundStore::TKnownWord known = {},
+                        qint64 capBytes = TSoundStore::kDefaultCapBytes);

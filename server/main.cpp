@@ -1,8 +1,8 @@
 // vocamo-server: the reference application server, standalone.
 //
-//   vocamo-server [--port N] [--data DIR] [--open-registration]
+//   vocamo-server [--port N] [--data DIR] [--open-registration] [--host NAME]...
 //                 [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N] [--help]
-//   vocamo-server add-account ZONE PHONE PASSWORD --data DIR
+//   vocamo-server add-account ZONE PHONE --data DIR   (the password: first line of stdin)
 
 #include "ReferenceServer.h"
 
@@ -16,10 +16,10 @@
 namespace {
 
 const char *const kUsage =
-    "usage: vocamo-server [--port N] [--data DIR] [--open-registration]\n"
+    "usage: vocamo-server [--port N] [--data DIR] [--open-registration] [--host NAME]...\n"
     "                     [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N]\n"
     "                     [--help]\n"
-    "       vocamo-server add-account ZONE PHONE PASSWORD --data DIR\n"
+    "       vocamo-server add-account ZONE PHONE --data DIR   (password: first line of stdin)\n"
     "\n"
     "  --port N             port to listen on (default: any free port, printed at start)\n"
     "  --data DIR           folder of the server's database (default: the current folder)\n"
@@ -27,6 +27,8 @@ const char *const kUsage =
     "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
     "  --tls-key FILE       ... and this private key (PEM)\n"
     "  --listen ADDRESS     address to listen on (default 127.0.0.1)\n"
+    "  --host NAME          a host name the server answers to (repeatable; default: the\n"
+    "                       loopback names on a loopback address, else any)\n"
     "  --bucket-port N      port of the object-storage bucket (default: any free port); its\n"
     "                       key pair is DIR/bucket-keys.ini, issued at the first start\n";
 
@@ -83,6 +85,11 @@ bool Parse(const QStringList &args, Arguments &out, QString &problem)
         } else if (name == QLatin1String("--listen")) {
             if (!value(out.options.listen))
                 return false;
+        } else if (name == QLatin1String("--host")) {
+            QString host;
+            if (!value(host))
+                return false;
+            out.options.hostNames << host.toLower();
         } else if (name.startsWith(QLatin1String("--"))) {
             problem = QStringLiteral("unknown option %1").arg(name);
             return false;
@@ -97,16 +104,28 @@ bool Parse(const QStringList &args, Arguments &out, QString &problem)
     return true;
 }
 
+// The password comes from standard input, never from the command line (which other users
+// of the machine can read): its first line, without the line end.
 int AddAccount(const Arguments &arguments, QTextStream &out, QTextStream &err)
 {
-    if (arguments.positional.size() != 4 || arguments.options.dataDir.isEmpty()) {
-        err << "vocamo-server: add-account needs ZONE PHONE PASSWORD and --data DIR\n" << kUsage;
+    if (arguments.positional.size() != 3 || arguments.options.dataDir.isEmpty()) {
+        err << "vocamo-server: add-account needs ZONE PHONE and --data DIR, and reads the password from "
+               "standard input\n"
+            << kUsage;
+        return 2;
+    }
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (password.isEmpty()) {
+        err << "vocamo-server: add-account reads the password from the first line of standard input; it was "
+               "empty\n"
+            << kUsage;
         return 2;
     }
     TReferenceServer server(arguments.options);
     const QString &zone = arguments.positional.at(1);
     const QString &phone = arguments.positional.at(2);
-    if (!server.addAccount(zone, phone, arguments.positional.at(3))) {
+    if (!server.addAccount(zone, phone, password)) {
         err << "vocamo-server: the account " << zone << phone << " exists already or the store in "
             << arguments.options.dataDir << " cannot be written\n";
         return 1;

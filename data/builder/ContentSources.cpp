@@ -157,8 +157,8 @@ void ReadNotes(const QString &dir, Content &content, QStringList &errors)
 {
     QSet<int> seen;
     ForEachRow(dir, QStringLiteral("notes.tsv"), errors, [&](const Row &row, const Reporter &report) {
-        if (row.fields.size() != 3 || row.fields[1].isEmpty()) {
-            report(row.line, QStringLiteral("expected word, Chinese note and English note"));
+        if (row.fields.size() < 3 || row.fields.size() > 4 || row.fields[1].isEmpty()) {
+            report(row.line, QStringLiteral("expected word, Chinese note, English note and see-also words"));
             return;
         }
         const int word = content.indexOf(row.fields[0]);
@@ -170,8 +170,18 @@ void ReadNotes(const QString &dir, Content &content, QStringList &errors)
             report(row.line, QStringLiteral("second note for '%1'").arg(row.fields[0]));
             return;
         }
+        QList<int> seeAlso;
+        const QString links = row.fields.size() > 3 ? row.fields[3] : QString();
+        for (const QString &name : links.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int linked = content.indexOf(name.trimmed());
+            if (linked < 0) {
+                report(row.line, QStringLiteral("unknown see-also word '%1'").arg(name.trimmed()));
+                return;
+            }
+            seeAlso << linked;
+        }
         seen.insert(word);
-        content.notes << NoteEntry{word, row.fields[1], row.fields[2]};
+        content.notes << NoteEntry{word, row.fields[1], row.fields[2], seeAlso};
     });
 }
 

@@ -32,6 +32,7 @@ struct NoteEntry
     int word = -1;
     QString chinese;
     QString english;
+    QList<int> seeAlso; // words the note links to
 };
 
 struct BookEntry

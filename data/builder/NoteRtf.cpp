@@ -1,5 +1,9 @@
 #include "NoteRtf.h"
 
+#include "store/ContentKeys.h"
+
+#include <QStringList>
+
 QByteArray RtfEscaped(const QString &text)
 {
     QByteArray out;
@@ -23,7 +27,8 @@ QByteArray RtfEscaped(const QString &text)
     return out;
 }
 
-QByteArray NoteRtf(const QString &word, const QString &symbol, const QString &chinese, const QString &english)
+QByteArray NoteRtf(const QString &word, const QString &symbol, const QString &chinese, const QString &english,
+                   const QStringList &seeAlso)
 {
     QByteArray rtf;
     rtf += "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052";
@@ -38,6 +43,17 @@ QByteArray NoteRtf(const QString &word, const QString &symbol, const QString &ch
     rtf += "\\par\n";
     rtf += "\\f1\\fs22 " + RtfEscaped(chinese) + "\\par\n";
     rtf += "\\f0\\cf2\\i " + RtfEscaped(english) + "\\i0\\cf0\\par\n";
+    if (!seeAlso.isEmpty()) {
+        rtf += "\\f1\\fs22 " + RtfEscaped(QStringLiteral("参见：")) + "\\f0 ";
+        for (qsizetype i = 0; i < seeAlso.size(); ++i) {
+            if (i > 0)
+                rtf += RtfEscaped(QStringLiteral("，"));
+            const QString target = ContentKeys::Text(ContentKeys::WordLinkPrefix) + seeAlso.at(i);
+            rtf += "{\\field{\\*\\fldinst HYPERLINK \"" + RtfEscaped(target) + "\"}{\\fldrslt \\cf1\\ul "
+                   + RtfEscaped(seeAlso.at(i)) + "}}";
+        }
+        rtf += "\\par\n";
+    }
     rtf += "}\n";
     return rtf;
 }

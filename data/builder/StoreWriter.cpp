@@ -125,7 +125,10 @@ bool WriteNotes(SqliteDatabase &w, const Content &content)
     const QByteArray key = ContentKeys::Bytes(ContentKeys::DictionaryNote);
     for (const NoteEntry &note : content.notes) {
         const WordEntry &word = content.words.at(note.word);
-        QByteArray blob = NoteRtf(word.name, word.symbol, note.chinese, note.english);
+        QStringList seeAlso;
+        for (const int linked : note.seeAlso)
+            seeAlso << content.words.at(linked).name;
+        QByteArray blob = NoteRtf(word.name, word.symbol, note.chinese, note.english, seeAlso);
         EncipherAndPack(blob, key);
         insert.bind(note.word + 1).bind(blob);
         if (!insert.run())

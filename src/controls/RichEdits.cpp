@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <initializer_list>
@@ -150,6 +151,21 @@ void TRichEdit3::keyPressEvent(QKeyEvent *event)
     const KeyRoute route = RichEdit3KeyRoute(vocamo::VirtualKeyFromEvent(event), m_keyTarget);
     if (applyRoute(route, m_keyTarget, event))
         TTransparentRichEdit::keyPressEvent(event);
+}
+
+void TRichEdit3::mousePressEvent(QMouseEvent *event)
+{
+    TTransparentRichEdit::mousePressEvent(event);
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        const QString target = anchorAt(point);
+        if (!target.isEmpty())
+            emit OnLinkClick(target);
+        else
+            emit OnWordClick(0, point);
+    } else if (event->button() == Qt::RightButton) {
+        emit OnWordClick(1, point);
+    }
 }
 
 void TRichEdit3::focusInEvent(QFocusEvent *event)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QMouseEvent;
 
 // Key routing of the text controls below. The study screens keep their layer commands
 // working while one of these controls has the focus: some keys are handed on to the main
@@ -73,9 +74,17 @@ public:
     // While false the view takes no focus from clicks or Tab and ignores focus-in.
     void SetAcceptFocus(bool accept);
 
+signals:
+    // A press of the left (0) or right (1) button at a point of the viewport, except a left
+    // press on a link.
+    void OnWordClick(int button, const QPoint &point);
+    // A left press on a link, with the link's target.
+    void OnLinkClick(const QString &target);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QPointer<QWidget> m_keyTarget;

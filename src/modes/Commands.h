@@ -57,6 +57,7 @@ inline constexpr TCommand KeyV{10086, -1372991493};
 inline constexpr TCommand KeyW{10087, 1229013564};
 inline constexpr TCommand KeyX{10088, 126384689};
 inline constexpr TCommand KeyZ{10090, -665205837};
+inline constexpr TCommand F2{10113, 1151179647};
 inline constexpr TCommand F5{10116, -1813039582};
 inline constexpr TCommand Semicolon{10186, 187360367};
 // Keypad + and "=".

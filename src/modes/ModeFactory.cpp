@@ -1,20 +1,48 @@
 #include "modes/ModeFactory.h"
 
+#include "modes/BookStatisticsStrategy.h"
+#include "modes/Dictate2Strategy.h"
+#include "modes/DictionarysStrategy.h"
+#include "modes/ExampleStrategy.h"
 #include "modes/ReverseStrategy.h"
+#include "modes/SearchStrategy.h"
+#include "modes/SpellDrillStrategy.h"
+#include "modes/WordInfoStrategy.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
 {
-    // Track 1 is the Chinese-to-English list; the spelling and dictation tracks study in
-    // the English-to-Chinese list until their own modes exist.
-    if (track == 1)
-        return std::make_unique<TReverseStrategy>(world.Foundation, &world, book);
-    return std::make_unique<TStandardStrategy>(world.Foundation, &world, book);
+    switch (track) {
+    case 1: return std::make_unique<TReverseStrategy>(world.Foundation, &world, book);
+    case 2: return std::make_unique<TSpell2Strategy>(world.Foundation, &world, book);
+    case 3: return std::make_unique<TDictate2Strategy>(world.Foundation, &world, book);
+    default: return std::make_unique<TStandardStrategy>(world.Foundation, &world, book);
+    }
 }
 
 std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest request)
 {
-    Q_UNUSED(world)
-    Q_UNUSED(request)
-    // No lookup, search, statistics, reading, writing or exercise layer exists yet.
-    return nullptr;
+    TFoundation *foundation = world.Foundation;
+    switch (request.Kind) {
+    case TLayerKind::Search:
+        return std::make_unique<TSearchStrategy>(foundation, &world, request.Relation, request.Query,
+                                                 request.WordText, request.StartSearch, request.Book);
+    case TLayerKind::Dictionary:
+        return request.Word
+                   ? std::make_unique<TDictionarysStrategy>(foundation, &world, std::move(request.Word))
+                   : nullptr;
+    case TLayerKind::WordInfo:
+        return request.Word ? std::make_unique<TWordInfoStrategy>(foundation, &world, std::move(request.Word))
+                            : nullptr;
+    case TLayerKind::SpellDrill:
+        return request.Word
+                   ? std::make_unique<TSpellDrillStrategy>(foundation, &world, std::move(request.Word))
+                   : nullptr;
+    case TLayerKind::Statistics: return std::make_unique<TBookStatisticsStrategy>(foundation, &world);
+    case TLayerKind::Example:
+        return request.Word ? std::make_unique<TExampleStrategy>(foundation, &world, std::move(request.Word))
+                            : nullptr;
+    default:
+        // Reading, writing and exercise layers are not built yet.
+        return nullptr;
+    }
 }

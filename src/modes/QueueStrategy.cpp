@@ -150,6 +150,20 @@ void TQueueStrategy::connectGrid()
                      [this](int column, int row) { GridCellClicked(column, row); });
 }
 
+void TQueueStrategy::ConnectGridMouse(std::function<void(int, int, int)> handler)
+{
+    DisconnectGridMouse();
+    if (!World || !World->Grid())
+        return;
+    m_gridMouse = std::make_unique<QObject>();
+    QObject::connect(World->Grid(), &TSimpleGrid::OnMouseDown, m_gridMouse.get(), std::move(handler));
+}
+
+void TQueueStrategy::DisconnectGridMouse()
+{
+    m_gridMouse.reset(); // its connections go with it
+}
+
 void TQueueStrategy::disconnectGrid()
 {
     if (World && World->Grid() && m_probeEdit)

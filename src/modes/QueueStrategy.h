@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <bitset>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -90,6 +91,8 @@ public:
     virtual void AddPopupWordToNotes();
     virtual TWord *PopupWord();
     virtual TWord *CurrentWord() { return nullptr; }
+    // The word of the last link to another word followed in this layer (dictionary layers).
+    virtual TWord *LinkedWord() { return nullptr; }
     virtual TCommandSet DisabledCommands(const TWord *word);
     virtual int ItemHeight(TWord *item);
     virtual void ReportCurrentRelation();
@@ -174,6 +177,11 @@ protected:
     QTextEdit *ProbeEdit() const { return m_probeEdit.get(); }
     QTextEdit *SecondEdit() const { return m_secondEdit.get(); }
 
+    // The host grid's mouse-down (button 0 left, 1 right; x, y in grid coordinates) goes to
+    // handler until DisconnectGridMouse; the layers that take clicks connect it on Attach.
+    void ConnectGridMouse(std::function<void(int button, int x, int y)> handler);
+    void DisconnectGridMouse();
+
 private:
     void connectGrid();
     void disconnectGrid();
@@ -183,5 +191,6 @@ private:
 
     std::unique_ptr<QTextEdit> m_probeEdit;
     std::unique_ptr<QTextEdit> m_secondEdit;
+    std::unique_ptr<QObject> m_gridMouse; // receives the grid's mouse-down for handler
     bool m_attached = false;
 };

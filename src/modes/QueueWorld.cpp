@@ -6,6 +6,7 @@
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
 #include "dialogs/Recordfrm.h"
+#include "dialogs/SearchWordfrm.h"
 #include "modes/Commands.h"
 #include "modes/ModeFactory.h"
 #include "platform/gui/Colors.h"
@@ -23,6 +24,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPolygon>
 #include <QScreen>
@@ -217,6 +219,16 @@ void TQueueWorld::HidePictures()
             entry.second->disconnect();
         }
     }
+}
+
+void TQueueWorld::SetTitleTranslationVisible(bool visible)
+{
+    m_titleTrans->setVisible(visible);
+}
+
+bool TQueueWorld::TitleTranslationVisible() const
+{
+    return m_titleTrans->isVisible();
 }
 
 void TQueueWorld::HideAnswerPanel()
@@ -426,10 +438,11 @@ void TQueueWorld::OpenDictionary()
 
 void TQueueWorld::OpenLinkedDictionary()
 {
-    // The link word of a dictionary layer comes with the lookup layers; the layer factory
-    // answers it once they exist.
-    if (!TopIs(TLayerKind::Dictionary))
+    TQueueStrategy *top = TopLayer();
+    TWord *word = top && top->Kind() == TLayerKind::Dictionary ? top->LinkedWord() : nullptr;
+    if (!word || !Centre().HasExplain(word->WordId))
         return;
+    pushRequest(RequestFor(TLayerKind::Dictionary, word));
 }
 
 void TQueueWorld::OpenExamples()
@@ -486,7 +499,17 @@ void TQueueWorld::FindWord()
 {
     if (IsExamining(*this))
         return;
-    // The find dialog comes with the small word dialogs; until then nothing opens.
+    TfrmSearchWord dialog(HostWindow());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString text = Trimmed(dialog.txtSearchWord->text());
+    if (text.isEmpty())
+        return;
+    TLayerRequest request;
+    request.Kind = TLayerKind::Search;
+    request.Query = text;
+    request.StartSearch = true;
+    pushRequest(std::move(request));
 }
 
 void TQueueWorld::WordCardButton(int tag)

@@ -170,6 +170,15 @@ public:
     void UseSingleColumnGrid();
     void UseTwoColumnGrid(int firstColumnWidth);
     void HideAnswerPanel();
+    // The heading's translation beside the title word, shown or hidden.
+    void SetTitleTranslationVisible(bool visible);
+    bool TitleTranslationVisible() const;
+    // The shared rich-text views: the first shows the dictionary notes (and the reading
+    // texts), the second is a hidden helper.
+    TRichEdit3 *TextView() const { return m_textView; }
+    TRichEdit3 *SecondTextView() const { return m_textView2; }
+    // The transparent panel the spelling and exercise layers put their answer controls on.
+    TTransparentPanel *AnswerPanel() const { return m_answerPanel; }
 
     // Registered controls, status labels and the stored layout.
     TStatusBoard &Status() { return *m_status; }

@@ -1,12 +1,12 @@
 #include "modes/ScreenSplit.h"
 
-std::vector<int> SplitIntoScreens(const std::vector<int> &heights, int gridHeight)
+std::vector<int> SplitIntoScreens(const std::vector<int> &heights, int gridHeight, int gap)
 {
     std::vector<int> screens;
     int sum = 0;
     for (const int h : heights) {
         const int k = screens.empty() ? 0 : screens.back();
-        if (screens.empty() || gridHeight - k < h + sum || h > gridHeight) {
+        if (screens.empty() || gridHeight - k * gap < h + sum || h > gridHeight) {
             screens.push_back(0);
             sum = 0;
         }

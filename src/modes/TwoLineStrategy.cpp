@@ -6,6 +6,7 @@
 #include "modes/Commands.h"
 #include "modes/QueueWorld.h"
 #include "modes/ScreenSplit.h"
+#include "modes/WaitCursor.h"
 #include "store/Channels.h"
 #include "store/DataCenter.h"
 
@@ -17,20 +18,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-// The wait cursor for the life of the guard.
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-} // namespace
 
 // --- TTwoLineStrategy -----------------------------------------------------------------
 

@@ -23,6 +23,10 @@ inline constexpr std::string_view Synonym = "Sy5%bGn0Wu7*fJr2";
 // TotalWords.WORD_ANTONYM hexadecimal text (EncipherHexText / DecipherHexText).
 inline constexpr std::string_view Antonym = "An9^tLo4Mi6(eXd1";
 
+// What a dictionary note's link to another word of the store starts with; the headword
+// follows it. The dictionary view opens the word's own note for such a link.
+inline constexpr std::string_view WordLinkPrefix = "{Pelmaroqustinvex}///";
+
 static_assert(Example.size() == 16 && DictionaryNote.size() == 16 && Synonym.size() == 16
                   && Antonym.size() == 16,
               "content keys are AES-128 keys of 16 characters");

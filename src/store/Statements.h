@@ -107,10 +107,23 @@ inline constexpr char CreatePendingRequests[] = "CREATE TABLE IF NOT EXISTS Pend
                                                 " ID INTEGER PRIMARY KEY AUTOINCREMENT,"
                                                 " Operation TEXT NOT NULL,"
                                                 " Body TEXT NOT NULL,"
-                                                " Created REAL DEFAULT 0)";
-inline constexpr char PendingRequests[] = "select ID, Operation, Body from PendingRequest order by ID";
-inline constexpr char InsertPendingRequest[] =
-    "insert into PendingRequest (Operation, Body, Created) values (?, ?, ?)";
+                                                " Created REAL DEFAULT 0,"
+                                                " Server TEXT NOT NULL DEFAULT '',"
+                                                " UserID INTEGER NOT NULL DEFAULT 0,"
+                                                " RequestId TEXT NOT NULL DEFAULT '')";
+// A queue table of an older program lacks the columns naming where a request goes.
+inline constexpr char PendingRequestDestination[] =
+    "select Server, UserID, RequestId from PendingRequest limit 0";
+inline constexpr char AddPendingRequestServer[] =
+    "alter table PendingRequest add column Server TEXT NOT NULL DEFAULT ''";
+inline constexpr char AddPendingRequestUser[] =
+    "alter table PendingRequest add column UserID INTEGER NOT NULL DEFAULT 0";
+inline constexpr char AddPendingRequestId[] =
+    "alter table PendingRequest add column RequestId TEXT NOT NULL DEFAULT ''";
+inline constexpr char PendingRequests[] =
+    "select ID, Operation, Body, Server, UserID, RequestId from PendingRequest order by ID";
+inline constexpr char InsertPendingRequest[] = "insert into PendingRequest (Operation, Body, Created, "
+                                               "Server, UserID, RequestId) values (?, ?, ?, ?, ?, ?)";
 inline constexpr char DeletePendingRequest[] = "delete from PendingRequest where ID = ?";
 inline constexpr char PendingRequestCount[] = "select count(*) from PendingRequest";
 

@@ -154,10 +154,12 @@ public:
     int UserId = 0;
     QString UserName;
     QString Password;
-    bool UpdateDictionary = false;
+    bool UpdateDictionary = false; // may replace a word's example with one of its examples
     bool UserType = false;
-    bool Flag2 = true;
-    bool Flag3 = true;
+    // For the program's run: the dictionary layers show the heading's translation, the
+    // example layers show the examples' translations.
+    bool DictionaryTrans = true;
+    bool ExampleTrans = true;
     bool Flag4 = true;
     TUserBook *CurrentBook = nullptr;
     int MaxActiveSequence = 0;

@@ -7,6 +7,7 @@
 #include "store/DataCenter.h"
 #include "store/Routine.h"
 #include "store/Statements.h"
+#include "store/Transaction.h"
 #include "store/User.h"
 #include "store/WordMarkSender.h"
 
@@ -146,18 +147,27 @@ bool TWord::Commit(double now)
     const TAbilitySettings settings = abilitySettings();
     if (Mark == 0)
         Mark = static_cast<quint8>(settings.InitialState);
+    const int before = Ability;
     Ability = NextAbility(Mark, settings, now);
 
-    bool deleted = false;
-    if (Channel) {
-        deleted = Channel->ExecuteInTransaction(
-            QString::asprintf(Statements::DeleteDueWord, CategoryId, BookId, WordId));
-    }
-    // The update goes out even when the local row could not be deleted: the server's
-    // state is what decides when the word is due again.
-    if (const TDataCenter *centre = DataCenter()) {
-        if (TWordMarkSender *sender = centre->WordMarkSender())
+    TWordMarkSender *sender = DataCenter() ? DataCenter()->WordMarkSender() : nullptr;
+    if (!Channel || !Channel->database().isOpen()) {
+        if (sender)
             sender->SendWordMark(CategoryId, BookId, StudyCount + 1, Ability, WordId);
+        return false;
+    }
+    // The due row goes and the mark is queued in one transaction: a crash between the two,
+    // or a queue that cannot take the mark, leaves the word due with its old ability.
+    // The mark goes out even when the local row could not be deleted: the server's state
+    // is what decides when the word is due again.
+    bool deleted = false;
+    const bool committed = InTransaction(Channel->database(), [&] {
+        deleted = Channel->Execute(QString::asprintf(Statements::DeleteDueWord, CategoryId, BookId, WordId));
+        return !sender || sender->SendWordMark(CategoryId, BookId, StudyCount + 1, Ability, WordId);
+    });
+    if (!committed) {
+        Ability = before;
+        return false;
     }
     return deleted;
 }

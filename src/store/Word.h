@@ -182,6 +182,8 @@ public:
     // True when every example's Kind is non-zero.
     bool AllDone() const;
 
+    int RememberedRow = 0; // the selected row when the screen was left
+
 private:
     std::vector<std::unique_ptr<TExample>> m_examples;
 };

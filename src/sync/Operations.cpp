@@ -1,12 +1,15 @@
 #include "sync/Operations.h"
 
+#include "platform/DateTime.h"
 #include "store/Channels.h"
 #include "store/DataCenter.h"
 #include "store/DownloadTables.h"
 #include "store/Routine.h"
+#include "store/Transaction.h"
 #include "store/Word.h"
 #include "sync/JsonFields.h"
 #include "sync/Requests.h"
+#include "sync/Transport.h"
 
 #include <QJsonObject>
 
@@ -40,9 +43,9 @@ TAnswer ask(const TRequest &request)
     return PostRequest(query(), request.ToJson());
 }
 
-void send(const TRequest &request)
+bool send(const TRequest &request)
 {
-    PostInBackground(query(), request.ToJson());
+    return PostInBackground(query(), request.ToJson());
 }
 
 bool succeeded(const TAnswer &answer)
@@ -92,8 +95,9 @@ void SendPageMarks(TPageWords &page)
     TDataCenter *centre = DataCenter();
     if (!centre || page.Count() == 0)
         return;
-    centre->DueCount -= page.Count();
     QJsonArray params;
+    // The moment of marking travels with the marks: sent late, they still count from then.
+    const qint64 markedAt = Protocol::TimeValue(nowDayNumber());
     std::vector<TDueWordKey> answered;
     for (int i = 0; i < page.Count(); ++i) {
         TWord *word = page.Get(i);
@@ -108,11 +112,21 @@ void SendPageMarks(TPageWords &page)
                             .Ability = ability,
                             .Count = word->StudyCount + 1,
                             .WordCategoryId = word->CategoryId};
-        params.append(item.ToJson());
+        QJsonObject json = item.ToJson();
+        json.insert(Protocol::Member::MarkTime, markedAt);
+        params.append(json);
     }
-    PostInBackground(query(), Protocol::BatchEnvelope(Op::MarkWords, params));
-    if (centre->Channel)
-        RemoveDueWords(*centre->Channel, answered);
+    const QJsonObject batch = Protocol::BatchEnvelope(Op::MarkWords, params);
+    if (!centre->Channel || !centre->Channel->database().isOpen()) {
+        PostInBackground(query(), batch);
+        centre->DueCount -= page.Count();
+        return;
+    }
+    // The due rows go and the batch is queued in one transaction: both or neither.
+    if (InTransaction(centre->Channel->database(), [&] {
+            return PostInBackground(query(), batch) && RemoveDueWords(*centre->Channel, answered);
+        }))
+        centre->DueCount -= page.Count();
 }
 
 bool DownloadDueWords()
@@ -123,6 +137,9 @@ bool DownloadDueWords()
     TAdoChannel &channel = *centre->Channel;
     ClearDueWords(channel);
     centre->DueCount = 0;
+    // The marks queued ahead reach the server first, or the answer would bring their words
+    // back as due.
+    WaitForQueue(2 * RequestTimeoutMs);
     TRequest due = request(Op::DueWords);
     due.CategoryId = centre->StudyCategory();
     const TAnswer answer = ask(due);
@@ -152,16 +169,22 @@ bool DownloadDueWords()
     return stored > 0;
 }
 
+// A figures request on the current study track: the account's name and secret in strBookID.
+static TRequest figuresRequest(const TDataCenter &centre, int code)
+{
+    TRequest figures = request(code);
+    figures.CategoryId = centre.StudyCategory();
+    figures.Text = JsonText(centre.UserInfo, "User_Phone") + QStringLiteral("&#@#&")
+                   + JsonText(centre.UserInfo, "User_PassWord");
+    return figures;
+}
+
 bool QueryStatistics(std::array<int, 5> &figures)
 {
     TDataCenter *centre = DataCenter();
     if (!centre)
         return false;
-    TRequest statistics = request(Op::Statistics);
-    statistics.CategoryId = centre->StudyCategory();
-    statistics.Text = JsonText(centre->UserInfo, "User_Phone") + QStringLiteral("&#@#&")
-                      + JsonText(centre->UserInfo, "User_PassWord");
-    const TAnswer answer = ask(statistics);
+    const TAnswer answer = ask(figuresRequest(*centre, Op::Statistics));
     if (!succeeded(answer))
         return false;
     const QJsonArray stats =
@@ -170,6 +193,37 @@ bool QueryStatistics(std::array<int, 5> &figures)
         return false;
     for (int i = 0; i < 5; ++i)
         figures[size_t(i)] = JsonValueInt(stats.at(i));
+    return true;
+}
+
+bool QueryDailyActivity(int days, std::vector<TDayActivity> &activity)
+{
+    TDataCenter *centre = DataCenter();
+    if (!centre || days < 1)
+        return false;
+    TRequest history = figuresRequest(*centre, Op::DailyActivity);
+    history.Count = days;
+    const TAnswer answer = ask(history);
+    if (!succeeded(answer))
+        return false;
+    const QJsonObject data = answer->value(Protocol::Member::Data).toObject();
+    const QJsonValue today = data.value(QLatin1String("Today"));
+    const QJsonValue items = data.value(QLatin1String("Days"));
+    if (!today.isDouble() || !items.isArray())
+        return false;
+    const int first = JsonValueInt(today) - days + 1;
+    std::vector<TDayActivity> result(static_cast<size_t>(days));
+    for (int i = 0; i < days; ++i)
+        result[size_t(i)].Day = first + i;
+    for (const auto &value : items.toArray()) {
+        const QJsonObject item = value.toObject();
+        const int index = JsonInt(item, "Day", first - 1) - first;
+        if (index < 0 || index >= days)
+            continue;
+        result[size_t(index)].Reviews = std::max(0, JsonInt(item, "Reviews"));
+        result[size_t(index)].New = std::max(0, JsonInt(item, "New"));
+    }
+    activity = std::move(result);
     return true;
 }
 

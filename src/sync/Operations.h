@@ -24,6 +24,20 @@ void SendPageMarks(TPageWords &page);
 bool DownloadDueWords();
 // Operation 24: "StatArray" elements 0..4 into figures; false (figures untouched) on failure.
 bool QueryStatistics(std::array<int, 5> &figures);
+// One day of the account's study in the current track: marks of words studied before
+// (reviews) and first marks (new words). Day is the server's day number (days since
+// 1899-12-30, platform/DateTime.h).
+struct TDayActivity
+{
+    int Day = 0;
+    int Reviews = 0;
+    int New = 0;
+};
+// Our extension, Protocol::Op::DailyActivity: the last `days` days of the current study
+// track, oldest first and ending on the server's today, days without marks as zeros. False
+// (activity untouched) when the server does not answer it (offline, a non-zero code, no
+// "Today" or "Days" in the answer).
+bool QueryDailyActivity(int days, std::vector<TDayActivity> &activity);
 // Operation 27: the account's books of categories 1, 5, 31, 32.
 std::vector<TKX5Book> ListAccountBooks();
 // Operation 6: the books the server offers in a category.

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-TMyThread::TMyThread(std::mutex &requestLock, std::function<bool(const TPendingRequest &)> send,
+TMyThread::TMyThread(std::mutex &requestLock, std::function<TSendResult(const TPendingRequest &)> send,
                      std::function<void()> answered)
     : m_requestLock(requestLock), m_send(std::move(send)), m_answeredHook(std::move(answered)),
       m_thread([this] { run(); })
@@ -57,6 +57,15 @@ int TMyThread::Queued() const
     return int(m_queue.size());
 }
 
+std::vector<qint64> TMyThread::QueuedIds() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<qint64> ids;
+    for (const TPendingRequest &request : m_queue)
+        ids.push_back(request.Id);
+    return ids;
+}
+
 bool TMyThread::Stalled() const
 {
     std::lock_guard lock(m_mutex);
@@ -73,19 +82,20 @@ void TMyThread::run()
         const TPendingRequest request = m_queue.front();
         m_busy = true;
         lock.unlock();
-        bool answered = false;
+        TSendResult result = TSendResult::Stalled;
         {
             std::lock_guard requestLock(m_requestLock);
-            answered = m_send(request);
+            result = m_send(request);
         }
         lock.lock();
         m_busy = false;
-        if (answered) {
-            m_queue.pop_front();
-            if (request.Id > 0)
-                m_answered.push_back(request.Id);
-        } else {
+        const bool answered = result == TSendResult::Answered;
+        if (result == TSendResult::Stalled) {
             m_stalled = true;
+        } else {
+            m_queue.pop_front();
+            if (answered && request.Id > 0)
+                m_answered.push_back(request.Id);
         }
         m_idle.notify_all();
         if (answered && m_answeredHook) {

@@ -11,12 +11,23 @@
 #include <vector>
 
 // One background request as it waits in the queue: its row in PendingRequest (0 when it
-// could not be stored), the operation name and the JSON body.
+// could not be stored), the operation name, the JSON body, the server and account it is
+// meant for and its request id.
 struct TPendingRequest
 {
     qint64 Id = 0;
     QString Operation;
     QByteArray Body;
+    QString Server;
+    int UserId = 0;
+    QString RequestId;
+};
+
+// What became of one attempt to send a request.
+enum class TSendResult {
+    Answered, // the server answered for good: the row can go
+    Stalled,  // not delivered (unreachable, busy, store failure): keep it and stall the queue
+    Deferred, // not for the server or account in use now: keep the row, skip it for now
 };
 
 // The background request thread: sends queued requests one at a time, in order, each
@@ -27,9 +38,9 @@ struct TPendingRequest
 class TMyThread
 {
 public:
-    // send: posts one request, true when the server answered it. answered: called on the
-    // thread after each answered request (the owner schedules the removal of its row).
-    TMyThread(std::mutex &requestLock, std::function<bool(const TPendingRequest &)> send,
+    // send: posts one request and tells what became of it. answered: called on the thread
+    // after each answered request (the owner schedules the removal of its row).
+    TMyThread(std::mutex &requestLock, std::function<TSendResult(const TPendingRequest &)> send,
               std::function<void()> answered = {});
     // Finishes the request in flight, then stops; what is still queued stays stored.
     ~TMyThread();
@@ -45,13 +56,15 @@ public:
     // Waits until the queue is empty or stalled, at most timeoutMs; true when it got there.
     bool WaitIdle(int timeoutMs);
     int Queued() const;
+    // The row ids waiting or in flight.
+    std::vector<qint64> QueuedIds() const;
     bool Stalled() const;
 
 private:
     void run();
 
     std::mutex &m_requestLock;
-    std::function<bool(const TPendingRequest &)> m_send;
+    std::function<TSendResult(const TPendingRequest &)> m_send;
     std::function<void()> m_answeredHook;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -6,6 +6,15 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace {
+
+QString embeddedDataDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/server");
+}
+
+} // namespace
+
 TServerLink::TServerLink(TServerSettings settings) : m_settings(std::move(settings)) {}
 
 TServerLink::~TServerLink()
@@ -21,8 +30,7 @@ bool TServerLink::Start()
     if (m_server && m_server->isRunning())
         return true;
     TServerOptions options;
-    options.dataDir =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/server");
+    options.dataDir = embeddedDataDir();
     QDir().mkpath(options.dataDir);
     options.listen = QStringLiteral("127.0.0.1");
     options.port = 0;
@@ -83,4 +91,9 @@ TBucketAccess TServerLink::Bucket() const
 bool TServerLink::IsLocal() const
 {
     return UsesEmbeddedServer() || IsLoopbackUrl(m_settings.BaseUrl);
+}
+
+QString TServerLink::Identity() const
+{
+    return UsesEmbeddedServer() ? QStringLiteral("embedded:") + embeddedDataDir() : m_settings.BaseUrl;
 }

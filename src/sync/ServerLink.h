@@ -50,6 +50,10 @@ public:
     bool UsesEmbeddedServer() const { return m_settings.BaseUrl.isEmpty(); }
     // The configured or embedded server is on this machine.
     bool IsLocal() const;
+    // A name of the server in use that stays the same between runs: the configured base
+    // URL, or "embedded:" + the embedded server's data folder (its port changes). Queued
+    // requests are sent only to the server they were made for.
+    QString Identity() const;
     // The embedded server, when it runs.
     TReferenceServer *EmbeddedServer() const { return m_server.get(); }
 

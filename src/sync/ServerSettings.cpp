@@ -3,6 +3,7 @@
 #include "store/Environment.h"
 #include "store/Routine.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 TServerSettings TServerSettings::FromIni(TIni &ini)
@@ -37,5 +38,7 @@ bool IsLoopbackUrl(const QString &url)
     const QString host = QUrl(url).host();
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    return host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+    // An address of 127.0.0.0/8 written as four numbers; not a name that begins "127.".
+    static const QRegularExpression loopback(QStringLiteral("^127(\\.\\d{1,3}){3}$"));
+    return loopback.match(host).hasMatch() || host == QLatin1String("::1");
 }

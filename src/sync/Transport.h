@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <curl/curl.h>
 
 #include <memory>
 
-// One HTTP(S) POST through libcurl, blocking: JSON in UTF-8, redirects followed (the POST
-// is repeated at the new address), certificates verified. When caFile is set it is the
-// only certificate authority trusted.
+// One HTTP(S) POST through libcurl, blocking: JSON in UTF-8, certificates verified. When
+// caFile is set it is the only certificate authority trusted. A redirect is followed only
+// to the same https origin (scheme, host and port), so a body never goes elsewhere or in
+// clear; plain http is used only for this machine (loopback); an answer longer than
+// MaxAnswerBytes is cut off and counts as not reached.
 struct THttpAnswer
 {
     bool Reached = false; // the server answered with an HTTP status
@@ -19,9 +22,16 @@ struct THttpAnswer
 };
 
 inline constexpr int RequestTimeoutMs = 5000;
+inline constexpr qsizetype MaxAnswerBytes = 32 * 1024 * 1024;
 
+// `headers`: further request headers, each "Name: value".
 THttpAnswer HttpPostJson(const QString &url, const QByteArray &body, const QString &caFile,
-                         int timeoutMs = RequestTimeoutMs);
+                         const QList<QByteArray> &headers = {}, int timeoutMs = RequestTimeoutMs);
+
+// True when the address may carry requests: https, or http to this machine.
+bool IsAllowedServerUrl(const QString &url);
+// True when `to` is the same https origin as `from` (scheme, host and port).
+bool IsSameHttpsOrigin(const QString &from, const QString &to);
 
 struct TCurlDeleter
 {

@@ -3,16 +3,21 @@
 // main window drives it. The server's own records must then hold, for every committed
 // word, the ability the list promised (NextAbility of its mark) and one more study count.
 // The second run stops the server while the marks are made and starts it again: the
-// queued marks still arrive.
+// queued marks still arrive. The spelling session switches to "单词拼写" in the book menu
+// and spells the first word right: the server holds, for the spelling category, the
+// ability of state 1.
 
 #include "support/ModesFixture.h"
 
 #include "modes/ReverseStrategy.h"
+#include "modes/Spell2Strategy.h"
 #include "server/ReferenceServer.h"
 #include "sync/Requests.h"
 #include "sync/ServerLink.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 
 namespace {
 
@@ -138,6 +143,62 @@ private slots:
             QCOMPARE(state.ability, e.Ability);
             QCOMPARE(state.count, e.Count);
         }
+        world.StopAll();
+        world.Load();
+    }
+
+    void spellingSessionReachesTheServer()
+    {
+        ModesFixture fx;
+        QVERIFY(fx.ready());
+        TSyncClient client(*fx.centre);
+        QVERIFY(SignIn(Account, QStringLiteral("123456")));
+        fx.centre->Config.SpellOption1 = 0;
+        fx.window->show();
+        TQueueWorld &world = fx.makeWorld();
+        world.Arrange();
+        world.Activate();
+        QVERIFY(dynamic_cast<TStandardStrategy *>(world.TopLayer()));
+
+        // The book menu's "单词拼写" replaces the list with the spelling layer.
+        world.BookMenu();
+        QMenu *menu = world.BookMenuPopup();
+        QVERIFY(menu);
+        QAction *spelling = menu->findChild<QAction *>(QStringLiteral("mmiBook2"));
+        QVERIFY(spelling);
+        QCOMPARE(spelling->text(), QStringLiteral("单词拼写"));
+        spelling->trigger();
+        menu->close();
+        QCOMPARE(world.LayerCount(), 1);
+        auto *spell = dynamic_cast<TSpell2Strategy *>(world.TopLayer());
+        QVERIFY(spell);
+        QCOMPARE(fx.centre->StudyCategory(), 31);
+
+        TWord *word = world.CurrentWord();
+        QVERIFY(word);
+        QCOMPARE(word->ShowCount, 1);
+        const int wordId = word->WordId;
+        const int bookId = spell->Book->BookId;
+        const int count = word->StudyCount;
+        const int expected = word->NextAbility(1);
+        TSpell2Memo *box = spell->Controls().InputBox();
+        QTest::keyClicks(box, word->Name);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(spell->AnsweredRight);
+        world.Perform(13, 0); // Enter on the host commits the word
+        QVERIFY(world.CurrentWord());
+        QVERIFY(world.CurrentWord()->WordId != wordId);
+
+        QVERIFY(client.WaitForQueue(20000));
+        QCOMPARE(client.PendingCount(), 0);
+        TReferenceServer *server = client.Link().EmbeddedServer();
+        QVERIFY(server);
+        const auto state = server->wordState(Account, 31, bookId, wordId);
+        QVERIFY(state.exists);
+        QCOMPARE(state.ability, expected);
+        QCOMPARE(state.count, count + 1);
+        // The list's category knows nothing of it.
+        QVERIFY(!server->wordState(Account, 0, bookId, wordId).exists);
         world.StopAll();
         world.Load();
     }

@@ -52,24 +52,6 @@ private:
     QStringList &m_log;
 };
 
-// A word card that only holds its word.
-class TFakeCard : public TWordCardView
-{
-public:
-    QSize CardSize() const override { return {300, 200}; }
-    void SetWords(TNamedList<TWord>, int) override {}
-    void ResetState() override {}
-    void SetCardColor(quint32) override {}
-    void SetReadingNote(int) override {}
-    void SetNoteHint(const QString &) override {}
-    void ShowAt(const QPoint &) override {}
-    void CloseCard() override { ++Closed; }
-    TWord *CurrentWord() const override { return Word.get(); }
-
-    std::unique_ptr<TWord> Word;
-    int Closed = 0;
-};
-
 } // namespace
 
 class TestQueueWorld : public QObject

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -477,7 +478,12 @@ private slots:
         for (int i = 0; i < screen->Count(); ++i)
             QVERIFY(!screen->Get(i)->Done);
         world->Perform(83, 0);
-        world->Perform(70, 4); // Ctrl+F: the list leaves it alone
+        // Ctrl+F: the list leaves it alone (the host's find dialog opens; it is cancelled).
+        QTimer::singleShot(0, this, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        world->Perform(70, 4);
         QVERIFY(screen->AllDone());
         world->Perform(70, 0);
         QVERIFY(!screen->Get(2)->Done);

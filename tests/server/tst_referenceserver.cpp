@@ -1,4 +1,5 @@
 #include "platform/DateTime.h"
+#include "platform/SqliteDatabase.h"
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
 #include "support/ConcurrentPosts.h"
@@ -14,7 +15,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -61,6 +64,8 @@ TServerContent SmallContent()
         large.words.append(id);
     }
     content.books = {first, second, large};
+    // A word of no book, with a name that can be said.
+    content.words.insert(2000, TContentWord{2000, QStringLiteral("go"), {}, QStringLiteral("v. 去"), {}, {}});
     return content;
 }
 
@@ -74,8 +79,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TReferenceServer> m_server;
     std::unique_ptr<httplib::Client> m_client;
+    QString m_session; // the session of the last sign-in, sent with every request
 
-    void startServer(bool openRegistration, int dueBatch = 200)
+    void startServer(bool openRegistration, int dueBatch = 200, int sessionLifetimeMs = 0)
     {
         m_client.reset();
         m_server.reset();
@@ -84,18 +90,26 @@ private:
         options.contentPath = m_dir->filePath(QStringLiteral("content.db"));
         options.openRegistration = openRegistration;
         options.dueBatch = dueBatch;
+        if (sessionLifetimeMs > 0)
+            options.sessionLifetimeMs = sessionLifetimeMs;
         m_server = std::make_unique<TReferenceServer>(options);
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
         QVERIFY(m_server->port() != 0);
         QCOMPARE(m_server->baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()));
         m_client = std::make_unique<httplib::Client>(m_server->baseUrl().toStdString());
+        m_session.clear();
     }
 
-    QJsonObject post(const QString &operation, const QByteArray &body, int *status = nullptr)
+    QJsonObject post(const QString &operation, const QByteArray &body, int *status = nullptr,
+                     const httplib::Headers &extra = {})
     {
         const std::string path = "/linkkk/" + operation.toStdString();
-        auto result = m_client->Post(path, body.constData(), size_t(body.size()), "application/json");
+        httplib::Headers headers = extra;
+        if (!m_session.isEmpty() && !headers.count(Protocol::SessionHeader))
+            headers.emplace(Protocol::SessionHeader, m_session.toStdString());
+        auto result =
+            m_client->Post(path, headers, body.constData(), size_t(body.size()), "application/json");
         if (!result)
             return {};
         if (status)
@@ -108,11 +122,73 @@ private:
         return post(operation, QJsonDocument(request).toJson(QJsonDocument::Compact));
     }
 
+    // Signs in; a session handed out is sent with the requests that follow.
     QJsonObject signIn(const QString &account, const QString &password)
     {
         QJsonObject request = Envelope(22, 0);
         request["strBookID"] = account + "##" + password;
-        return post(request);
+        const QJsonObject answer = post(request);
+        const QString session = answer["data"].toObject()["Session"].toString();
+        if (!session.isEmpty())
+            m_session = session;
+        return answer;
+    }
+
+    // A request with its own session header (empty: none) and request id.
+    QJsonObject postAs(const QString &session, const QJsonObject &request, const QString &requestId = {},
+                       int *status = nullptr, const QString &operation = kQuery)
+    {
+        httplib::Headers headers{{Protocol::SessionHeader, session.toStdString()}};
+        if (!requestId.isEmpty())
+            headers.emplace(Protocol::RequestIdHeader, requestId.toStdString());
+        return post(operation, QJsonDocument(request).toJson(QJsonDocument::Compact), status, headers);
+    }
+
+    // The account record of a sign-in: User_ID, User_Phone and the secret User_PassWord.
+    QJsonObject accountInfo()
+    {
+        return signIn(kAccount, QStringLiteral("123456"))["data"].toObject()["UserInfo"].toObject();
+    }
+
+    // A statistics (24) or day-history request as the program sends it.
+    static QJsonObject FiguresRequest(int code, const QJsonObject &info, int category, int days = 0)
+    {
+        QJsonObject request = Envelope(code, info["User_ID"].toInt());
+        request["CategoryID"] = category;
+        request["VocamoCount"] = days;
+        request["strBookID"] = info["User_Phone"].toString() + "&#@#&" + info["User_PassWord"].toString();
+        return request;
+    }
+
+    QJsonArray statistics(const QJsonObject &info, int category)
+    {
+        const QJsonObject answer = post(FiguresRequest(Protocol::Op::Statistics, info, category));
+        return answer["code"].toInt(-1) == 0 ? answer["data"].toObject()["StatArray"].toArray()
+                                             : QJsonArray();
+    }
+
+    // Runs statements on the server's own file while it is stopped, then starts it again.
+    bool editStoredState(const QStringList &statements)
+    {
+        m_client.reset();
+        m_server->stop();
+        {
+            SqliteDatabase db;
+            if (!db.open(m_dir->filePath(QStringLiteral("data/VocamoServer.db"))))
+                return false;
+            for (const QString &statement : statements) {
+                if (!db.exec(statement)) {
+                    qWarning() << statement << db.lastError();
+                    return false;
+                }
+            }
+        }
+        startServer(false);
+        if (!m_server->isRunning())
+            return false;
+        // Sessions live in the server's memory: sign in again for the requests that follow.
+        signIn(kAccount, QStringLiteral("123456"));
+        return true;
     }
 
     int signedInUser()
@@ -124,13 +200,18 @@ private:
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    // The program's sound URLs point at the same server as its requests.
+    // The program's sound URLs point at the same server as its requests; only the words of
+    // the content are said, so no one can fill the cache with anything else.
     void servesWordSounds()
     {
         auto answer = m_client->Get("/KX5/English/Sound/G/go.wav");
         QVERIFY(answer);
         QCOMPARE(answer->status, 200);
         QVERIFY(QByteArray::fromStdString(answer->body).startsWith("RIFF"));
+        answer = m_client->Get("/KX5/English/Sound/Z/zebra.wav");
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 404);
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("data/sounds/Z/zebra.wav"))));
         answer = m_client->Get("/KX5/English/Sound/G/nowhere%2F..%2Fgo.wav");
         QVERIFY(answer);
         QCOMPARE(answer->status, 404);
@@ -197,6 +278,47 @@ private slots:
             if (account != kAccount)
                 QCOMPARE(m_server->userId(account), 0);
         }
+    }
+
+    // Guessing slows down: after five wrong passwords even the right one waits its turn.
+    void signInBacksOffAfterWrongPasswords()
+    {
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(
+                signIn(kAccount, QStringLiteral("wrong%1").arg(i))["data"].toObject()["errCode"].toInt(-1),
+                4);
+        const QJsonObject locked = signIn(kAccount, QStringLiteral("123456"));
+        QCOMPARE(locked["code"].toInt(-1), int(Protocol::Code::TryLater));
+        QVERIFY(!locked["data"].toObject().contains("UserInfo"));
+        QTest::qWait(1100);
+        QCOMPARE(signIn(kAccount, QStringLiteral("123456"))["data"].toObject()["errCode"].toInt(-1), 0);
+    }
+
+    // An unknown name is refused like a wrong password; guessing many names from one
+    // address backs off that address, for every account.
+    void unknownAccountsBackOffAlike()
+    {
+        for (int i = 0; i < 21; ++i)
+            QCOMPARE(signIn(QStringLiteral("86139000000%1").arg(i, 2, 10, QLatin1Char('0')), "1")["data"]
+                         .toObject()["errCode"]
+                         .toInt(-1),
+                     4);
+        QCOMPARE(signIn(kAccount, QStringLiteral("123456"))["code"].toInt(-1), int(Protocol::Code::TryLater));
+    }
+
+    void openRegistrationIsRateLimited()
+    {
+        startServer(true);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(
+                signIn(QStringLiteral("86137000000%1").arg(i, 2, 10, QLatin1Char('0')), "pw")["code"].toInt(
+                    -1),
+                0);
+        QCOMPARE(signIn(QStringLiteral("8613700000099"), "pw")["code"].toInt(-1),
+                 int(Protocol::Code::TryLater));
+        QCOMPARE(m_server->userId(QStringLiteral("8613700000099")), 0);
+        // Those who have an account still sign in.
+        QCOMPARE(signIn(QStringLiteral("8613700000001"), "pw")["code"].toInt(-1), 0);
     }
 
     void passwordWithSeparatorIsKeptWhole()
@@ -403,6 +525,327 @@ private slots:
         QVERIFY(post(request)["code"].toInt(0) != 0);
     }
 
+    // Every operation but the sign-in acts only for the account of the request's session:
+    // no session, an unknown one or another account's leaves the account untouched.
+    void operationsNeedTheSessionOfTheAccount_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("code");
+        QTest::newRow("mark") << kQuery << 2;
+        QTest::newRow("page marks") << kQuery << 26;
+        QTest::newRow("due words") << kQuery << 28;
+        QTest::newRow("account books") << kQuery << 27;
+        QTest::newRow("remove book") << kQuery << 7;
+        QTest::newRow("note") << kQuery << 23;
+        QTest::newRow("compositions") << kQuery << 39;
+        QTest::newRow("delete composition") << kQuery << 41;
+        QTest::newRow("settings") << kQuery << 37;
+        QTest::newRow("answers") << kQuery << 34;
+        QTest::newRow("config setting") << kConfig << 1;
+        QTest::newRow("config field") << kConfig << 8;
+    }
+
+    void operationsNeedTheSessionOfTheAccount()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, code);
+        const int victim = signedInUser();
+        const QString victimSession = m_session;
+        QVERIFY(m_server->addAccount(QStringLiteral("86"), QStringLiteral("13800000002"),
+                                     QStringLiteral("654321")));
+        QCOMPARE(signIn(QStringLiteral("8613800000002"), QStringLiteral("654321"))["code"].toInt(-1), 0);
+        const QString otherSession = m_session;
+        QVERIFY(!victimSession.isEmpty() && otherSession != victimSession);
+
+        QJsonObject request = Mark(victim, 0, 10, 1, 5, 1, code);
+        request["strBookID"] = code == 37 ? "User_Speed" : "10";
+        request["strDesc"] = "text";
+        if (code == 26 || code == 34 || code == 37) {
+            QJsonObject item = request;
+            item["VocamoAbility"] = 99;
+            request = QJsonObject{{"OperateType", code}, {"params", QJsonArray{item}}};
+        } else if (operation == kConfig) {
+            request = QJsonObject{
+                {"OperateType", code}, {"UserID", victim}, {"FieldName", "User_Speed"}, {"FieldValue", 99}};
+        }
+        QCOMPARE(postAs(QString(), request, {}, nullptr, operation)["code"].toInt(-1),
+                 int(Protocol::Code::SessionRequired));
+        QCOMPARE(
+            postAs(QStringLiteral("0123456789abcdef"), request, {}, nullptr, operation)["code"].toInt(-1),
+            int(Protocol::Code::SessionRequired));
+        const QJsonObject foreign = postAs(otherSession, request, {}, nullptr, operation);
+        QCOMPARE(foreign["code"].toInt(-1), int(Protocol::Code::WrongAccount));
+        QVERIFY(!foreign.contains("data") || foreign["data"].toObject().isEmpty());
+        QVERIFY(!m_server->wordState(kAccount, 0, 10, 1).exists);
+        QCOMPARE(m_server->setting(kAccount, QStringLiteral("User_Speed"), 12), 12);
+
+        QCOMPARE(postAs(victimSession, request, {}, nullptr, operation)["code"].toInt(-1), 0);
+    }
+
+    void expiredSessionIsRefused()
+    {
+        startServer(false, 200, 300);
+        const int user = signedInUser();
+        QJsonObject books = Envelope(27, user);
+        books["strBookID"] = "1";
+        QCOMPARE(post(books)["code"].toInt(-1), 0);
+        QTest::qWait(500);
+        QCOMPARE(post(books)["code"].toInt(-1), int(Protocol::Code::SessionRequired));
+        QCOMPARE(signedInUser(), user);
+        QCOMPARE(post(books)["code"].toInt(-1), 0);
+    }
+
+    // An answer lost on the way makes the program send the request again, under the same id.
+    void repeatedRequestIsAppliedOnce()
+    {
+        const int user = signedInUser();
+        QJsonObject save = Envelope(40, user);
+        save["WordID"] = 7;
+        save["strBookID"] = QString::fromLatin1(QByteArray("{\\rtf1 essay}").toHex());
+        save["strDesc"] = "HASH1";
+        QJsonObject list = Envelope(39, user);
+        list["WordID"] = 7;
+        QCOMPARE(postAs(m_session, save, QStringLiteral("request-1"))["code"].toInt(-1), 0);
+        QCOMPARE(postAs(m_session, save, QStringLiteral("request-1"))["code"].toInt(-1), 0);
+        QCOMPARE(post(list)["data"].toArray().size(), 1);
+        // A new request is new work.
+        QCOMPARE(postAs(m_session, save, QStringLiteral("request-2"))["code"].toInt(-1), 0);
+        QCOMPARE(post(list)["data"].toArray().size(), 2);
+
+        // A repeated mark does not undo a later one.
+        QCOMPARE(postAs(m_session, Mark(user, 0, 10, 4, 20, 3), QStringLiteral("mark-3"))["code"].toInt(-1),
+                 0);
+        QCOMPARE(postAs(m_session, Mark(user, 0, 10, 4, 30, 4), QStringLiteral("mark-4"))["code"].toInt(-1),
+                 0);
+        QCOMPARE(postAs(m_session, Mark(user, 0, 10, 4, 20, 3), QStringLiteral("mark-3"))["code"].toInt(-1),
+                 0);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).ability, 30);
+    }
+
+    // Marks sent late and out of order: the one with the higher count stays.
+    void olderMarkDoesNotOverwriteNewer()
+    {
+        const int user = signedInUser();
+        QCOMPARE(post(Mark(user, 0, 10, 4, 20, 3))["code"].toInt(-1), 0);
+        QCOMPARE(post(Mark(user, 0, 10, 4, 9, 2))["code"].toInt(-1), 0);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).ability, 20);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).count, 3);
+        QCOMPARE(post(Mark(user, 0, 10, 4, 30, 4))["code"].toInt(-1), 0);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 4).ability, 30);
+    }
+
+    // A mark counts from the moment it was given, not from its arrival; never from the future.
+    void markKeepsTheMomentItWasGiven()
+    {
+        const int user = signedInUser();
+        const double given = nowDayNumber() - 0.5;
+        QJsonObject mark = Mark(user, 0, 10, 5, 8, 1);
+        mark["MarkTime"] = Protocol::TimeValue(given);
+        QCOMPARE(post(mark)["code"].toInt(-1), 0);
+        QVERIFY(std::abs(m_server->wordState(kAccount, 0, 10, 5).time - given) < 0.001);
+        QJsonObject future = Mark(user, 0, 10, 6, 8, 1);
+        future["MarkTime"] = Protocol::TimeValue(nowDayNumber() + 30);
+        QCOMPARE(post(future)["code"].toInt(-1), 0);
+        QVERIFY(m_server->wordState(kAccount, 0, 10, 6).time <= nowDayNumber() + 0.001);
+    }
+
+    // A store failure is answered 503 (code 8) and the request id stays unused, so the
+    // program's second try is applied.
+    void storeFailureAsksForARetry()
+    {
+        const int user = signedInUser();
+        SqliteDatabase database;
+        QVERIFY(database.open(m_dir->filePath(QStringLiteral("data/VocamoServer.db"))));
+        QVERIFY(database.exec(QStringLiteral(
+            "create trigger refuse before insert on memo begin select raise(abort, 'disk full'); end")));
+        int status = 0;
+        const QJsonObject failed =
+            postAs(m_session, Mark(user, 0, 10, 2, 8, 1), QStringLiteral("m-1"), &status);
+        QCOMPARE(status, 503);
+        QCOMPARE(failed["code"].toInt(-1), int(Protocol::Code::StoreFailed));
+        QVERIFY(database.exec(QStringLiteral("drop trigger refuse")));
+        database.close();
+        QCOMPARE(
+            postAs(m_session, Mark(user, 0, 10, 2, 8, 1), QStringLiteral("m-1"), &status)["code"].toInt(-1),
+            0);
+        QCOMPARE(status, 200);
+        QCOMPARE(m_server->wordState(kAccount, 0, 10, 2).ability, 8);
+    }
+
+    // Values are checked against the content, the account and their ranges.
+    void valuesAreChecked_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QJsonObject>("request");
+        const auto mark = [](int book, int word, int ability, int category = 0) {
+            return Mark(1, category, book, word, ability, 1);
+        };
+        QTest::newRow("largest ability") << kQuery << mark(10, 1, 2147483647);
+        QTest::newRow("unknown book") << kQuery << mark(99, 1, 8);
+        QTest::newRow("word of another book") << kQuery << mark(10, 101, 8);
+        QTest::newRow("book never chosen") << kQuery << mark(20, 101, 8);
+        QTest::newRow("unknown category") << kQuery << mark(10, 1, 8, 7);
+        QJsonObject setting = Envelope(37, 1);
+        setting["strBookID"] = "User_Speed";
+        setting["VocamoAbility"] = -5;
+        QTest::newRow("negative setting")
+            << kQuery << QJsonObject{{"OperateType", 37}, {"params", QJsonArray{setting}}};
+        QTest::newRow("100 kB field name") << kConfig
+                                           << QJsonObject{{"OperateType", 8},
+                                                          {"UserID", 1},
+                                                          {"FieldName", QString(100000, QLatin1Char('x'))},
+                                                          {"FieldValue", 1}};
+        QJsonObject note = Envelope(23, 1);
+        note["strBookID"] = QString(10000, QLatin1Char('t'));
+        QTest::newRow("10 kB note title") << kQuery << note;
+        QJsonObject login = Envelope(22, 0);
+        login["strBookID"] = QString(900000, QLatin1Char('8')) + "##1";
+        QTest::newRow("900 kB login") << kQuery << login;
+    }
+
+    void valuesAreChecked()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QJsonObject, request);
+        QCOMPARE(signedInUser(), 1);
+        QCOMPARE(post(request, operation)["code"].toInt(-1), int(Protocol::Code::BadValue));
+        QVERIFY(!m_server->wordState(kAccount, 0, 10, 1).exists);
+        QVERIFY(!m_server->wordState(kAccount, 0, 20, 101).exists);
+        QCOMPARE(m_server->setting(kAccount, QStringLiteral("User_Speed"), 12), 12);
+    }
+
+    // Each figure against the stored state: marks of today through the protocol, marks of
+    // earlier days written into the server's file.
+    void statisticsFollowTheStoredState()
+    {
+        const QJsonObject info = accountInfo();
+        const int user = info["User_ID"].toInt();
+        QCOMPARE(statistics(info, 0), (QJsonArray{0, 8, 0, 0, 0}));
+        for (const QJsonObject &mark :
+             {Mark(user, 0, 10, 1, 56, 1), Mark(user, 0, 10, 2, 0, 1), Mark(user, 0, 10, 3, 8, 1),
+              Mark(user, 0, 10, 3, 16, 2), Mark(user, 31, 10, 4, 99, 1)})
+            QCOMPARE(post(mark)["code"].toInt(-1), 0);
+        // Three days ago: word 4 (ability 8, due again in a day), word 5 (ability 1, due for
+        // two and a half days), word 6 (ability 100).
+        const QString earlier = QString::number(nowDayNumber() - 3, 'f', 6);
+        QStringList rows;
+        for (const auto &[word, ability] : {std::pair{4, 8}, std::pair{5, 1}, std::pair{6, 100}}) {
+            rows << QStringLiteral(
+                        "insert into memo(user_id, category, book_id, word_id, ability, count, round, "
+                        "time) values(%1, 0, 10, %2, %3, 3, 0, %4)")
+                        .arg(user)
+                        .arg(word)
+                        .arg(ability)
+                        .arg(earlier);
+        }
+        // Today, in book 20, which the account no longer has (the server takes marks only for
+        // the account's books): word 101, first marked today, ability 60.
+        const QString today = QString::number(nowDayNumber(), 'f', 6);
+        rows << QStringLiteral(
+                    "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
+                    "values(%1, 0, 20, 101, 60, 1, 0, %2)")
+                    .arg(user)
+                    .arg(today)
+             << QStringLiteral("update daily_activity set new_words = new_words + 1 where user_id = %1 and "
+                               "category = 0 and day = %2")
+                    .arg(user)
+                    .arg(int(std::floor(nowDayNumber())));
+        QVERIFY(editStoredState(rows));
+
+        // Memorised: 1 2 3 4 5 6 101. Due (book 10 at 12 hours per ability point): 2 and 5,
+        // 7 and 8 never marked. Marked today: 1 2 3 101, all of them first marked today.
+        // Firmly remembered (ability >= the account's addition, 56): 1 6 101.
+        QCOMPARE(statistics(info, 0), (QJsonArray{7, 4, 4, 4, 3}));
+        // The spelling track counts only its own marks.
+        QCOMPARE(statistics(info, 31), (QJsonArray{1, 7, 1, 1, 1}));
+
+        // The account's speed and addition change the rule: at one hour per ability point
+        // word 4 is due too; only word 6 reaches an addition of 100.
+        QJsonArray params;
+        for (const auto &[key, value] : {std::pair{"User_Speed", 1}, std::pair{"User_Addition", 100}}) {
+            QJsonObject entry = Envelope(37, user);
+            entry["strBookID"] = QLatin1String(key);
+            entry["VocamoAbility"] = value;
+            params << entry;
+        }
+        QCOMPARE(post(QJsonObject{{"OperateType", 37}, {"params", params}})["code"].toInt(-1), 0);
+        QCOMPARE(statistics(info, 0), (QJsonArray{7, 5, 4, 4, 1}));
+    }
+
+    // Our day history (Protocol::Op::DailyActivity): first marks of a word count as new,
+    // later ones as reviews, per category and day, stored with the marks.
+    void dailyActivityCountsReviewsAndNewWords()
+    {
+        const QJsonObject info = accountInfo();
+        const int user = info["User_ID"].toInt();
+        QJsonArray batch;
+        batch << Mark(user, 0, 10, 1, 8, 1, 26) << Mark(user, 0, 10, 2, 8, 1, 26)
+              << Mark(user, 0, 10, 1, 16, 2, 26);
+        QCOMPARE(post(QJsonObject{{"OperateType", 26}, {"params", batch}})["code"].toInt(-1), 0);
+        QCOMPARE(post(Mark(user, 0, 10, 2, 16, 2))["code"].toInt(-1), 0);
+        QCOMPARE(post(Mark(user, 31, 10, 1, 8, 1))["code"].toInt(-1), 0);
+        // A batch refused as a whole counts nothing.
+        QJsonArray bad;
+        bad << Mark(user, 0, 10, 5, 8, 1, 26) << QJsonObject{{"OperateType", 26}, {"UserID", user}};
+        QVERIFY(post(QJsonObject{{"OperateType", 26}, {"params", bad}})["code"].toInt(0) != 0);
+
+        const int today = int(std::floor(nowDayNumber()));
+        const auto history = [&](int category, int days) {
+            const QJsonObject answer =
+                post(FiguresRequest(Protocol::Op::DailyActivity, info, category, days));
+            const QJsonObject data = answer["data"].toObject();
+            QList<QList<int>> result;
+            if (answer["code"].toInt(-1) != 0 || data["Today"].toInt() != today)
+                return result;
+            for (const QJsonValue &day : data["Days"].toArray())
+                result << QList<int>{day["Day"].toInt() - today, day["Reviews"].toInt(), day["New"].toInt()};
+            return result;
+        };
+        const auto quiet = [](int from, int to) {
+            QList<QList<int>> days;
+            for (int day = from; day <= to; ++day)
+                days << QList<int>{day, 0, 0};
+            return days;
+        };
+        // Words 1 and 2 are new; word 1 again in the batch and word 2 alone are reviews.
+        QCOMPARE(history(0, 30), (quiet(-29, -1) << QList<int>{0, 2, 2}));
+        QCOMPARE(history(31, 3), (quiet(-2, -1) << QList<int>{0, 0, 1}));
+        QCOMPARE(history(32, 1), quiet(0, 0));
+
+        // Stored days: 29 days ago is the first day of a 30-day window, 30 days ago is not.
+        QVERIFY(editStoredState(
+            {QStringLiteral("insert into daily_activity values(%1, 0, %2, 5, 1)").arg(user).arg(today - 29),
+             QStringLiteral("insert into daily_activity values(%1, 0, %2, 7, 7)")
+                 .arg(user)
+                 .arg(today - 30)}));
+        QCOMPARE(history(0, 30), (QList<QList<int>>{{-29, 5, 1}} << quiet(-28, -1) << QList<int>{0, 2, 2}));
+        QCOMPARE(history(0, 31).first(), (QList<int>{-30, 7, 7}));
+    }
+
+    void dailyActivityRefusals_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<bool>("rightSecret");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no days") << 0 << true << int(Protocol::Code::MissingMember);
+        QTest::newRow("over a year") << 367 << true << int(Protocol::Code::MissingMember);
+        QTest::newRow("wrong secret") << 30 << false << int(Protocol::Code::SignInRefused);
+        QTest::newRow("a year") << 366 << true << int(Protocol::Code::Ok);
+    }
+    void dailyActivityRefusals()
+    {
+        QFETCH(int, days);
+        QFETCH(bool, rightSecret);
+        QFETCH(int, code);
+        QJsonObject info = accountInfo();
+        if (!rightSecret)
+            info["User_PassWord"] = QStringLiteral("123456");
+        const QJsonObject answer = post(FiguresRequest(Protocol::Op::DailyActivity, info, 0, days));
+        QCOMPARE(answer["code"].toInt(-1), code);
+        if (code == Protocol::Code::Ok)
+            QCOMPARE(int(answer["data"].toObject()["Days"].toArray().size()), days);
+    }
+
     void compositionsRoundTrip()
     {
         const int user = signedInUser();
@@ -506,14 +949,19 @@ private slots:
     void concurrentMarksAreAllStored()
     {
         const int user = signedInUser();
+        QJsonObject add = Envelope(8, user);
+        add["CategoryID"] = 1;
+        add["strBookID"] = "30";
+        QCOMPARE(post(add)["code"].toInt(-1), 0);
         constexpr int kClients = 8;
         constexpr int kRequests = 50;
-        const int failures =
-            PostConcurrently(m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients,
-                             kRequests, [user](int c, int r) {
-                                 const int word = 1001 + c * kRequests + r;
-                                 return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
-                             });
+        const int failures = PostConcurrently(
+            m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients, kRequests,
+            [user](int c, int r) {
+                const int word = 1001 + c * kRequests + r;
+                return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
+            },
+            false, m_session);
         QCOMPARE(failures, 0);
         for (int word = 1001; word < 1001 + kClients * kRequests; ++word) {
             const auto state = m_server->wordState(kAccount, 0, 30, word);
@@ -531,6 +979,18 @@ private slots:
         startServer(false);
         QCOMPARE(m_server->wordState(kAccount, 0, 10, 3).ability, 12);
         QCOMPARE(signedInUser(), user);
+    }
+
+    // Password hashes stay private to the server's user.
+    void databaseIsPrivateToItsOwner()
+    {
+        signedInUser();
+        const QString path = m_dir->filePath(QStringLiteral("data/VocamoServer.db"));
+        const QFile::Permissions others =
+            QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QVERIFY(QFile::permissions(path) & QFile::ReadOwner);
+        QVERIFY(!(QFile::permissions(path) & others));
+        QVERIFY(!(QFile::permissions(path + QStringLiteral("-wal")) & others));
     }
 
     void startFailsWithoutContent()

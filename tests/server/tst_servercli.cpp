@@ -43,12 +43,15 @@ struct TRun
     QString out, err;
 };
 
-TRun RunToEnd(const QStringList &arguments, const QString &workingDir = QString())
+TRun RunToEnd(const QStringList &arguments, const QString &workingDir = QString(),
+              const QByteArray &input = {})
 {
     QProcess process;
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
     process.start(ServerProgram(), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     TRun run;
     run.finished = process.waitForFinished(kProcessWaitMs);
     if (!run.finished) {
@@ -163,8 +166,9 @@ private:
 
     void addAccount(const QString &password = kPassword)
     {
-        const TRun run = RunToEnd(
-            {QStringLiteral("add-account"), kZone, kPhone, password, QStringLiteral("--data"), dataDir()});
+        const TRun run =
+            RunToEnd({QStringLiteral("add-account"), kZone, kPhone, QStringLiteral("--data"), dataDir()}, {},
+                     password.toUtf8() + "\n");
         QVERIFY(run.finished);
         QCOMPARE(run.status, QProcess::NormalExit);
         QVERIFY2(run.code == 0, qPrintable(run.err));
@@ -202,7 +206,7 @@ private slots:
         QCOMPARE(run.status, QProcess::NormalExit);
         QCOMPARE(run.code, 0);
         for (const char *option : {"--port", "--data", "--open-registration", "--tls-cert", "--tls-key",
-                                   "--listen", "--help", "add-account"})
+                                   "--listen", "--host", "--help", "add-account"})
             QVERIFY2(run.out.contains(QLatin1String(option)), option);
         QVERIFY(run.err.isEmpty());
     }
@@ -221,9 +225,12 @@ private slots:
             << QStringList{"--tls-key", "key.pem"} << "--tls-cert and --tls-key";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command frobnicate";
         QTest::newRow("add-account without data")
-            << QStringList{"add-account", "86", "13800000009", "pw"} << "add-account needs";
+            << QStringList{"add-account", "86", "13800000009"} << "add-account needs";
+        // A password on the command line is visible to every user of the machine.
+        QTest::newRow("add-account with the password as an argument")
+            << QStringList{"add-account", "86", "13800000009", "pw", "--data", "data"} << "add-account needs";
         QTest::newRow("add-account without password")
-            << QStringList{"add-account", "86", "13800000009", "--data", "data"} << "add-account needs";
+            << QStringList{"add-account", "86", "13800000009", "--data", "data"} << "standard input";
     }
     void badCommandLine()
     {
@@ -268,8 +275,9 @@ private slots:
     void addAccountTwiceIsRefused()
     {
         addAccount();
-        const TRun again = RunToEnd({QStringLiteral("add-account"), kZone, kPhone, QStringLiteral("other"),
-                                     QStringLiteral("--data"), dataDir()});
+        const TRun again =
+            RunToEnd({QStringLiteral("add-account"), kZone, kPhone, QStringLiteral("--data"), dataDir()}, {},
+                     "other\n");
         QVERIFY(again.finished);
         QCOMPARE(again.status, QProcess::NormalExit);
         QVERIFY(again.code != 0);

@@ -78,6 +78,7 @@ private slots:
     void plainWord_data();
     void plainWord();
     void markerIsNotSpoken();
+    void cacheKeepsToItsCap();
 
 private:
     QTemporaryDir m_root;
@@ -214,6 +215,26 @@ void TestSoundStore::markerIsNotSpoken()
     QVERIFY(qAbs(marked - go) < go / 10);
     QVERIFY(spelled > go * 2);
     QVERIFY(TSoundStore::Synthesise(QStringLiteral("kkkk")).isEmpty());
+}
+
+// Past its cap the cache drops the sounds used least recently.
+void TestSoundStore::cacheKeepsToItsCap()
+{
+    QTemporaryDir cache;
+    const qint64 one = TSoundStore::Synthesise(QStringLiteral("go")).size();
+    TSoundStore store(cache.path(), {}, one * 5 / 2);
+    QVERIFY(!store.Sound(QStringLiteral("G"), QStringLiteral("go")).isEmpty());
+    QVERIFY(!store.Sound(QStringLiteral("S"), QStringLiteral("so")).isEmpty());
+    QVERIFY(!store.Sound(QStringLiteral("G"), QStringLiteral("go")).isEmpty()); // used again
+    QVERIFY(!store.Sound(QStringLiteral("N"), QStringLiteral("no")).isEmpty());
+    QVERIFY(store.CachedBytes() <= one * 5 / 2);
+    QVERIFY(QFile::exists(store.CachePath(QStringLiteral("go"))));
+    QVERIFY(!QFile::exists(store.CachePath(QStringLiteral("so"))));
+    QVERIFY(QFile::exists(store.CachePath(QStringLiteral("no"))));
+    // A store that knows only some words says no others.
+    TSoundStore known(cache.path(), [](const QString &word) { return word == QLatin1String("go"); });
+    QVERIFY(!known.Sound(QStringLiteral("G"), QStringLiteral("Go")).isEmpty());
+    QVERIFY(known.Sound(QStringLiteral("Y"), QStringLiteral("yes")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSoundStore)

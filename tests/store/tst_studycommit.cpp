@@ -18,12 +18,13 @@ namespace {
 struct CountingSender : TWordMarkSender
 {
     explicit CountingSender(TDataCenter &centre) : centre(centre) {}
-    void SendWordMark(int, int, int, int, int wordId) override
+    bool SendWordMark(int, int, int, int, int wordId) override
     {
         words.push_back(wordId);
         depths.push_back(centre.Channel->database().transactionDepth());
         if (centre.DueCount > 0)
             --centre.DueCount;
+        return true;
     }
     TDataCenter &centre;
     std::vector<int> words;

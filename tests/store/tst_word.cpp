@@ -22,11 +22,15 @@ struct RecordingSender : TWordMarkSender
     {
         int category, book, count, ability, word;
     };
-    void SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId) override
+    bool SendWordMark(int categoryId, int bookId, int studyCount, int ability, int wordId) override
     {
+        if (!accept)
+            return false;
         marks.push_back({categoryId, bookId, studyCount, ability, wordId});
+        return true;
     }
     std::vector<Mark> marks;
+    bool accept = true; // false: the queue cannot take the mark
 };
 
 const char *const Words =
@@ -346,6 +350,25 @@ private slots:
         QCOMPARE(m.word, 100);
         QCOMPARE(word->Ability, 18);
         QCOMPARE(word->StudyCount, 3);
+    }
+
+    // The due row goes only together with the queued mark: a queue that cannot take it
+    // leaves the word due as it was.
+    void commitKeepsTheDueRowWhenTheMarkCannotBeQueued()
+    {
+        QVERIFY(fixture->run(
+            "insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID, Vocamo_Ability, "
+            "Vocamo_Count, Vocamo_Time) values (0, 5, 100, 10, 3, 45000);"));
+        RecordingSender sender;
+        sender.accept = false;
+        centre->SetWordMarkSender(&sender);
+        auto word = loadDue(0, 5, 100, book.get());
+        QVERIFY(word);
+        word->Mark = 1;
+        QVERIFY(!word->Commit(45000 + 3.5 * Period));
+        QCOMPARE(fixture->scalar("select count(*) from Vocamo where Vocamo_WordID = 100"), 1);
+        QCOMPARE(word->Ability, 10);
+        QCOMPARE(centre->Channel->database().transactionDepth(), 0);
     }
 
     void commitWithoutMarkUsesInitialState()

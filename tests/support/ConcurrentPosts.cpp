@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "sync/protocol/Protocol.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -10,7 +12,8 @@
 #include <vector>
 
 int PostConcurrently(const QString &baseUrl, const QString &path, int clients, int requestsPerClient,
-                     const std::function<QByteArray(int client, int request)> &body, bool keepAlive)
+                     const std::function<QByteArray(int client, int request)> &body, bool keepAlive,
+                     const QString &session)
 {
     std::atomic<int> failures{0};
     const std::string base = baseUrl.toStdString();
@@ -19,6 +22,8 @@ int PostConcurrently(const QString &baseUrl, const QString &path, int clients, i
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             httplib::Client client(base);
+            if (!session.isEmpty())
+                client.set_default_headers({{Protocol::SessionHeader, session.toStdString()}});
             if (keepAlive) {
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);

@@ -102,7 +102,9 @@ inline QString testAccount()
 class ServerFixture
 {
 public:
-    explicit ServerFixture(quint16 port = 0, const QString &cert = {}, const QString &key = {})
+    explicit ServerFixture(quint16 port = 0, const QString &cert = {}, const QString &key = {},
+                           int sessionLifetimeMs = 0)
+        : m_sessionLifetimeMs(sessionLifetimeMs)
     {
         start(port, cert, key);
     }
@@ -115,6 +117,8 @@ public:
         options.openRegistration = true;
         options.tlsCert = cert;
         options.tlsKey = key;
+        if (m_sessionLifetimeMs > 0)
+            options.sessionLifetimeMs = m_sessionLifetimeMs;
         const QString content =
             qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/VocamoServer.content");
         if (QFile::exists(content))
@@ -130,8 +134,11 @@ public:
     TReferenceServer &server() { return *m_server; }
     QString baseUrl() const { return m_server->baseUrl(); }
     quint16 port() const { return m_server->port(); }
+    // The server's database file.
+    QString databasePath() const { return m_dir.filePath(QStringLiteral("VocamoServer.db")); }
 
 private:
+    int m_sessionLifetimeMs = 0;
     QTemporaryDir m_dir;
     std::unique_ptr<TReferenceServer> m_server;
 };

@@ -3,6 +3,7 @@
 #include "CannedAnswers.h"
 #include "SyncFixture.h"
 
+#include "platform/DateTime.h"
 #include "platform/SqliteDataset.h"
 #include "store/Channels.h"
 #include "store/Word.h"
@@ -10,6 +11,9 @@
 #include "sync/Operations.h"
 
 #include <QJsonArray>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -135,6 +139,155 @@ private slots:
         }
         // The page's due rows are gone locally.
         QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo")), due - 2);
+    }
+
+    // The page's due rows go only together with its queued batch.
+    void pageKeepsItsDueRowsWhenTheBatchCannotBeQueued()
+    {
+        CannedServer canned(R"({"code":0})");
+        TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
+        QVERIFY(m_store->run(
+            QStringLiteral("insert into Vocamo (Vocamo_CategoryID, Vocamo_BookID, Vocamo_WordID) "
+                           "values (0, 9, 98), (0, 9, 99)")));
+        QVERIFY(m_store->run(QStringLiteral("create trigger refuse before insert on PendingRequest "
+                                            "begin select raise(abort, 'disk full'); end")));
+        m_centre->DueCount = 2;
+        TWord first(nullptr, m_centre->Channel.get()), second(nullptr, m_centre->Channel.get());
+        first.WordId = 98;
+        second.WordId = 99;
+        first.BookId = second.BookId = 9;
+        TPageWords page;
+        page.Add(&first);
+        page.Add(&second);
+        SendPageMarks(page);
+        QCOMPARE(m_store->scalar(QStringLiteral("select count(*) from Vocamo")), 2);
+        QCOMPARE(m_centre->DueCount, 2);
+    }
+
+    // Marks queued while the server was away reach it before the next due-word download,
+    // so their words are not handed out again.
+    void downloadWaitsForTheMarksAhead()
+    {
+        ServerFixture server;
+        const quint16 port = server.port();
+        TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
+        QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+        QVERIFY(DownloadDueWords());
+        const int word = int(m_store->scalar(QStringLiteral("select min(Vocamo_WordID) from Vocamo")));
+        const int bookId = int(m_store->scalar(
+            QStringLiteral("select Vocamo_BookID from Vocamo where Vocamo_WordID = %1").arg(word)));
+        server.stop();
+        QVERIFY(client.SendWordMark(0, bookId, 1, 500, word));
+        QVERIFY(!client.WaitForQueue(3000));
+        QVERIFY(server.start(port));
+        QVERIFY(DownloadDueWords());
+        QCOMPARE(client.PendingCount(), 0);
+        QCOMPARE(
+            m_store->scalar(QStringLiteral("select count(*) from Vocamo where Vocamo_WordID = %1").arg(word)),
+            0);
+    }
+
+    // Statistics and the day history ask for the track's category with the account's name
+    // and secret; both come back from the real server after marks.
+    void figuresOfTheTrackFromTheServer()
+    {
+        ServerFixture server;
+        TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
+        QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+        m_centre->StudyTrack = 2;
+        std::array<int, 5> figures{};
+        QVERIFY(QueryStatistics(figures));
+        const int due = figures[1];
+        QVERIFY(due >= 2);
+        QCOMPARE(figures, (std::array<int, 5>{0, due, 0, 0, 0}));
+        QVERIFY(DownloadDueWords());
+        SqliteDataset *rows = m_centre->Channel->Query(QStringLiteral("select * from Vocamo"));
+        QVERIFY(rows);
+        rows->first();
+        const int book = rows->fieldByName("Vocamo_BookID").asInteger();
+        const int word = rows->fieldByName("Vocamo_WordID").asInteger();
+        m_centre->WordMarkSender()->SendWordMark(31, book, 1, 100, word);
+        m_centre->WordMarkSender()->SendWordMark(31, book, 2, 100, word);
+        QVERIFY(client.WaitForQueue());
+
+        QVERIFY(QueryStatistics(figures));
+        // One word memorised, marked today, new today and firmly remembered (100 >= 56);
+        // the other words of the book are still due.
+        QCOMPARE(figures, (std::array<int, 5>{1, due - 1, 1, 1, 1}));
+
+        std::vector<TDayActivity> days;
+        QVERIFY(QueryDailyActivity(30, days));
+        QCOMPARE(int(days.size()), 30);
+        QCOMPARE(days.back().Day, int(std::floor(nowDayNumber())));
+        QCOMPARE(days.back().New, 1);
+        QCOMPARE(days.back().Reviews, 1);
+        QCOMPARE(days.front().Day, days.back().Day - 29);
+        QCOMPARE(days.front().New + days.front().Reviews, 0);
+
+        // The list track has nothing of it.
+        m_centre->StudyTrack = 0;
+        QVERIFY(QueryDailyActivity(30, days));
+        QCOMPARE(days.back().New + days.back().Reviews, 0);
+    }
+
+    void dailyActivityRequestAndSparseAnswer()
+    {
+        CannedServer canned(R"({"code":0,"data":{"Today":45000,"Days":[
+            {"Day":44998,"Reviews":4,"New":2},{"Day":45000,"Reviews":"7","New":0},
+            {"Day":44990,"Reviews":9,"New":9},{"Day":45001,"Reviews":9,"New":9},{"Reviews":5}]}})");
+        TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
+        m_centre->UserInfo.insert(QStringLiteral("User_Phone"), QStringLiteral("8613800000000"));
+        m_centre->UserInfo.insert(QStringLiteral("User_PassWord"), QStringLiteral("c0ffee"));
+        m_centre->StudyTrack = 3;
+        std::vector<TDayActivity> days;
+        QVERIFY(QueryDailyActivity(3, days));
+        const QJsonObject sent = canned.requests().at(0);
+        QCOMPARE(sent.value("OperateType").toInt(), int(Protocol::Op::DailyActivity));
+        QCOMPARE(sent.value("CategoryID").toInt(), 32);
+        QCOMPARE(sent.value("VocamoCount").toInt(), 3);
+        QCOMPARE(sent.value("strBookID").toString(), QStringLiteral("8613800000000&#@#&c0ffee"));
+        // Days outside the window and entries without a day are left out; missing days are 0.
+        QCOMPARE(int(days.size()), 3);
+        const QList<QList<int>> expected = {{44998, 4, 2}, {44999, 0, 0}, {45000, 7, 0}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(days[size_t(i)].Day, expected[i][0]);
+            QCOMPARE(days[size_t(i)].Reviews, expected[i][1]);
+            QCOMPARE(days[size_t(i)].New, expected[i][2]);
+        }
+    }
+
+    // A server without the history answers with a non-zero code, an answer without the
+    // members, or nothing: no history, and the caller's days stay as they were.
+    void dailyActivityFailures_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("unknown operation") << QByteArray(R"({"code":3,"message":"unknown operation code"})");
+        QTest::newRow("statistics answer") << QByteArray(R"({"code":0,"data":{"StatArray":[1,2,3,4,5]}})");
+        QTest::newRow("no days") << QByteArray(R"({"code":0,"data":{"Today":45000}})");
+        QTest::newRow("not JSON") << QByteArray("<html></html>");
+    }
+    void dailyActivityFailures()
+    {
+        QFETCH(QByteArray, answer);
+        CannedServer canned(answer);
+        TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
+        std::vector<TDayActivity> days(2);
+        days[0].Reviews = 8;
+        QVERIFY(!QueryDailyActivity(30, days));
+        QCOMPARE(int(days.size()), 2);
+        QCOMPARE(days[0].Reviews, 8);
+    }
+
+    void statisticsFailuresGiveNothing()
+    {
+        CannedServer canned(R"({"code":4,"data":{}})");
+        TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
+        std::array<int, 5> figures{1, 2, 3, 4, 5};
+        QVERIFY(!QueryStatistics(figures));
+        QCOMPARE(figures, (std::array<int, 5>{1, 2, 3, 4, 5}));
+        canned.setAnswer(R"({"code":0,"data":{"StatArray":[9,8,7,6,234567]}})");
+        QVERIFY(QueryStatistics(figures));
+        QCOMPARE(figures, (std::array<int, 5>{9, 8, 7, 6, 234567}));
     }
 
     void emptyPageSendsNothing()

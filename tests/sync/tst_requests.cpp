@@ -4,9 +4,12 @@
 
 #include "SyncFixture.h"
 
+#include "platform/DateTime.h"
+#include "platform/SqliteDatabase.h"
 #include "store/Environment.h"
 #include "support/Certificates.h"
 #include "sync/ServerLink.h"
+#include "sync/Transport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -214,9 +217,9 @@ private slots:
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         server.stop();
 
-        client->SendWordMark(0, 1, 1, 17, 101);
-        client->SendWordMark(0, 1, 2, 18, 102);
-        client->SendWordMark(0, 1, 3, 19, 101); // a later mark of the same word wins
+        client->SendWordMark(0, 1, 1, 17, 11);
+        client->SendWordMark(0, 1, 2, 18, 12);
+        client->SendWordMark(0, 1, 3, 19, 11); // a later mark of the same word wins
         QVERIFY(!client->WaitForQueue());
         QCOMPARE(client->PendingCount(), 3);
 
@@ -226,14 +229,16 @@ private slots:
 
         QVERIFY(server.start(port));
         client = std::make_unique<TSyncClient>(*m_centre, settingsFor(server.baseUrl()));
+        // The next start signs in; the account's queued marks go out then.
+        QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         QVERIFY(client->WaitForQueue());
         QCOMPARE(client->PendingCount(), 0);
 
-        const auto first = server.server().wordState(testAccount(), 0, 1, 101);
+        const auto first = server.server().wordState(testAccount(), 0, 1, 11);
         QVERIFY(first.exists);
         QCOMPARE(first.ability, 19);
         QCOMPARE(first.count, 3);
-        const auto second = server.server().wordState(testAccount(), 0, 1, 102);
+        const auto second = server.server().wordState(testAccount(), 0, 1, 12);
         QCOMPARE(second.ability, 18);
         QCOMPARE(second.count, 2);
     }
@@ -245,7 +250,7 @@ private slots:
         TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         server.stop();
-        client.SendWordMark(0, 1, 1, 23, 205);
+        client.SendWordMark(0, 1, 1, 23, 25);
         QVERIFY(!client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 1);
 
@@ -254,7 +259,150 @@ private slots:
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
         QVERIFY(client.WaitForQueue());
         QCOMPARE(client.PendingCount(), 0);
-        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 205).ability, 23);
+        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 25).ability, 23);
+    }
+
+    // The session expires (or the server restarted); the client signs in again by itself and
+    // neither a waiting nor a background request is lost or shows anything.
+    void expiredSessionIsRenewedUnnoticed()
+    {
+        ServerFixture server(0, {}, {}, 300);
+        TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
+        QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+        const QString first = client.Session();
+        QVERIFY(!first.isEmpty());
+        QTest::qWait(500);
+        const Protocol::TRequest books{
+            .OperateType = Protocol::Op::AccountBooks, .UserId = m_centre->CurrentUserId(), .Text = "1"};
+        QCOMPARE(AnswerCode(PostRequest(QLatin1String(Protocol::QueryOperation), books.ToJson())), 0);
+        QVERIFY(client.Session() != first);
+        QTest::qWait(500);
+        QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
+        QVERIFY(client.WaitForQueue());
+        QCOMPARE(client.PendingCount(), 0);
+        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 11).ability, 17);
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    // The server's store fails: the mark stays queued and goes once the store is back.
+    void storeFailureKeepsTheQueuedMark()
+    {
+        ServerFixture server;
+        TSyncClient client(*m_centre, settingsFor(server.baseUrl()));
+        QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+        SqliteDatabase database;
+        QVERIFY(database.open(server.databasePath()));
+        QVERIFY(database.exec(QStringLiteral(
+            "create trigger refuse before insert on memo begin select raise(abort, 'disk full'); end")));
+        QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
+        QVERIFY(!client.WaitForQueue(3000));
+        QCOMPARE(client.PendingCount(), 1);
+        QVERIFY(database.exec(QStringLiteral("drop trigger refuse")));
+        database.close();
+        client.Flush();
+        QVERIFY(client.WaitForQueue());
+        QCOMPARE(client.PendingCount(), 0);
+        QCOMPARE(server.server().wordState(testAccount(), 0, 1, 11).ability, 17);
+    }
+
+    // A queued mark goes only to the server and account it was made for, even when the
+    // settings name another server where the same account name exists.
+    void queuedMarksGoOnlyToTheirServerAndAccount()
+    {
+        ServerFixture first;
+        ServerFixture second;
+        const quint16 port = first.port();
+        {
+            TSyncClient client(*m_centre, settingsFor(first.baseUrl()));
+            QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+            first.stop();
+            QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
+            QVERIFY(!client.WaitForQueue(3000));
+        }
+        {
+            TSyncClient client(*m_centre, settingsFor(second.baseUrl()));
+            QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+            QVERIFY(client.WaitForQueue());
+            QCOMPARE(client.PendingCount(), 1);
+            QVERIFY(!second.server().wordState(testAccount(), 0, 1, 11).exists);
+        }
+        QVERIFY(first.start(port));
+        TSyncClient client(*m_centre, settingsFor(first.baseUrl()));
+        const QString other = QStringLiteral("8613900000009");
+        QVERIFY(SignIn(other, QLatin1String(TestPassword)));
+        QVERIFY(client.WaitForQueue());
+        QCOMPARE(client.PendingCount(), 1);
+        QVERIFY(!first.server().wordState(other, 0, 1, 11).exists);
+        QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+        QVERIFY(client.WaitForQueue());
+        QCOMPARE(client.PendingCount(), 0);
+        QCOMPARE(first.server().wordState(testAccount(), 0, 1, 11).ability, 17);
+    }
+
+    // The mark carries the moment it was given.
+    void markCarriesItsMoment()
+    {
+        CannedServer canned(R"({"code":0})");
+        TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
+        const qint64 before = Protocol::TimeValue(nowDayNumber());
+        QVERIFY(client.SendWordMark(0, 1, 1, 17, 11));
+        QVERIFY(client.WaitForQueue());
+        const qint64 given = canned.requests().at(0).value("MarkTime").toInteger();
+        QVERIFY(given >= before && given <= Protocol::TimeValue(nowDayNumber()));
+    }
+
+    // A redirect never takes a request elsewhere: not to another origin, not to plain http.
+    void redirectToAnotherOriginIsRefused()
+    {
+        CannedServer target(R"({"code":0,"data":{"errCode":0,"UserInfo":{"User_ID":5}}})");
+        httplib::Server redirector;
+        const std::string location = target.baseUrl().toStdString() + "/linkkk/KX5QueryVocamo2";
+        redirector.Post(R"(/linkkk/(.*))", [&](const httplib::Request &, httplib::Response &response) {
+            response.set_redirect(location, 307);
+        });
+        const int port = redirector.bind_to_any_port("127.0.0.1");
+        std::thread thread([&] { redirector.listen_after_bind(); });
+        while (!redirector.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            TSyncClient client(*m_centre, settingsFor(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+            QVERIFY(!SignIn(testAccount(), QLatin1String(TestPassword)));
+        }
+        redirector.stop();
+        thread.join();
+        QVERIFY(target.requests().empty());
+    }
+
+    void serverAddressesAllowed_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://example.org/app" << true;
+        QTest::newRow("http remote") << "http://example.org/app" << false;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8080" << true;
+        QTest::newRow("http localhost") << "http://localhost:8080" << true;
+        QTest::newRow("http ipv6 loopback") << "http://[::1]:8080" << true;
+        QTest::newRow("http lookalike") << "http://127.0.0.1.example.org" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/" << false;
+    }
+
+    void serverAddressesAllowed()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(IsAllowedServerUrl(url), allowed);
+        if (!allowed)
+            QVERIFY(!HttpPostJson(url + QStringLiteral("/linkkk/x"), "{}", QString(), {}, 1000).Reached);
+    }
+
+    // An endless answer is cut off rather than read into memory.
+    void oversizedAnswerIsRefused()
+    {
+        CannedServer canned(QByteArray("{\"code\":0,\"data\":\"") + QByteArray(MaxAnswerBytes + 1024, 'a')
+                            + QByteArray("\"}"));
+        TSyncClient client(*m_centre, settingsFor(canned.baseUrl()));
+        const Protocol::TRequest books{.OperateType = Protocol::Op::AccountBooks, .UserId = 1};
+        QVERIFY(!PostRequest(QLatin1String(Protocol::QueryOperation), books.ToJson()));
     }
 
     void olderStoreGetsTheQueueTable()

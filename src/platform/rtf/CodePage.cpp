@@ -129,6 +129,8 @@ bool CodePage::isLeadByte(unsigned char byte) const
 int CodePage::fromCharset(int charset)
 {
     switch (charset) {
+    case 0: return 1252;    // ANSI
+    case 2: return kSymbol; // pictures, not letters: the caller maps them
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;
@@ -143,7 +145,8 @@ int CodePage::fromCharset(int charset)
     case 204: return 1251;
     case 222: return 874;
     case 238: return 1250;
-    default: return 0; // ANSI, default, symbol and unknown sets follow the document
+    case 255: return 437; // OEM
+    default: return 0;    // the default set and unknown sets follow the document
     }
 }
 

@@ -25,8 +25,11 @@ public:
     // True when `byte` opens a two-byte character in this (double-byte) code page.
     bool isLeadByte(unsigned char byte) const;
 
-    // The code page a font's \fcharset stands for, or 0 when it follows the document.
+    // The code page a font's \fcharset stands for (kSymbol for the symbol set), or 0
+    // when it follows the document.
     static int fromCharset(int charset);
+    // Windows' number for the symbol character set, whose bytes are pictures.
+    static constexpr int kSymbol = 42;
 
 private:
     struct Handles;

@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <vector>
+
 namespace vocamo {
 
 namespace {
@@ -30,6 +32,17 @@ QTextCharFormat toCharFormat(const RtfCharFormat &marks)
         format.setForeground(QColor::fromRgb(QRgb(marks.foreground)));
     if (marks.background >= 0)
         format.setBackground(QColor::fromRgb(QRgb(marks.background)));
+    if (marks.capitals != RtfCapitals::None)
+        format.setFontCapitalization(marks.capitals == RtfCapitals::All ? QFont::AllUppercase
+                                                                        : QFont::SmallCaps);
+    if (marks.vertical != RtfVerticalAlign::Normal)
+        format.setVerticalAlignment(marks.vertical == RtfVerticalAlign::Super
+                                        ? QTextCharFormat::AlignSuperScript
+                                        : QTextCharFormat::AlignSubScript);
+    if (!marks.link.isEmpty()) {
+        format.setAnchor(true);
+        format.setAnchorHref(marks.link);
+    }
     return format;
 }
 
@@ -60,9 +73,13 @@ void RtfReader::insert(QTextCursor &cursor, const QByteArray &rtf)
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const QTextBlockFormat paragraph = cursor.blockFormat();
+    std::vector<QTextCharFormat> formats;
+    formats.reserve(content.formats.size());
+    for (const RtfCharFormat &marks : content.formats)
+        formats.push_back(toCharFormat(marks));
     for (const RtfItem &item : content.items) {
         if (item.kind == RtfItem::Kind::Text) {
-            cursor.insertText(item.text, toCharFormat(item.format));
+            cursor.insertText(item.text, formats[size_t(item.format)]);
         } else {
             applyAlignment(cursor, item.alignment);
             cursor.insertBlock(paragraph);
@@ -77,9 +94,13 @@ void RtfReader::insert(QTextCursor &cursor, const QByteArray &rtf)
 
 void RtfReader::read(const QByteArray &rtf, QTextDocument *document)
 {
+    // Like loading a file, reading starts the document's history afresh.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
     document->clear();
     QTextCursor cursor(document);
     insert(cursor, rtf);
+    document->setUndoRedoEnabled(undo);
 }
 
 QString RtfReader::plainText(const QByteArray &rtf)

@@ -27,12 +27,15 @@ struct Marks
     bool strike = false;
     int foreground = -1;
     int background = -1;
+    QFont::Capitalization capitals = QFont::MixedCase;
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
 };
 
 struct Run
 {
     QString text;
     Marks marks;
+    QString link; // a hyperlink's target, written as a HYPERLINK field
 };
 
 struct Paragraph
@@ -68,6 +71,12 @@ Marks marksOf(const QTextCharFormat &format, const QFont &documentFont)
     marks.strike = font.strikeOut();
     marks.foreground = rgbOf(format.foreground());
     marks.background = rgbOf(format.background());
+    const QFont::Capitalization capitals = font.capitalization();
+    if (capitals == QFont::AllUppercase || capitals == QFont::SmallCaps)
+        marks.capitals = capitals;
+    const QTextCharFormat::VerticalAlignment vertical = format.verticalAlignment();
+    if (vertical == QTextCharFormat::AlignSuperScript || vertical == QTextCharFormat::AlignSubScript)
+        marks.vertical = vertical;
     return marks;
 }
 
@@ -89,6 +98,8 @@ std::vector<Paragraph> collect(const QTextDocument &document, int from, int to)
             Run run;
             run.text = fragment.text().mid(start - fragment.position(), end - start);
             run.marks = marksOf(fragment.charFormat(), documentFont);
+            if (fragment.charFormat().isAnchor())
+                run.link = fragment.charFormat().anchorHref();
             paragraph.runs.push_back(std::move(run));
         }
         paragraphs.push_back(std::move(paragraph));
@@ -106,6 +117,7 @@ private:
     void writeHeader();
     void writeParagraph(const Paragraph &paragraph, bool first);
     void writeMarks(const Marks &marks);
+    void writeLink(const Run &run);
     void writeText(const QString &text);
     void writeUnicode(QStringView character);
     void writeFontName(const QString &name);
@@ -178,9 +190,34 @@ void Output::writeParagraph(const Paragraph &paragraph, bool first)
         m_out += ' ';
     }
     for (const Run &run : paragraph.runs) {
-        writeMarks(run.marks);
-        writeText(run.text);
+        if (run.link.isEmpty()) {
+            writeMarks(run.marks);
+            writeText(run.text);
+        } else {
+            writeLink(run);
+        }
     }
+}
+
+void Output::writeLink(const Run &run)
+{
+    m_out += "{\\field{\\*\\fldinst HYPERLINK \"";
+    QString target = run.link;
+    target.remove(u'"');
+    writeText(target);
+    m_out += "\"}{\\fldrslt ";
+    // Marks stated inside the field's groups end with them.
+    const Marks current = m_current;
+    const int font = m_currentFont;
+    const int skipCount = m_skipCount;
+    const bool started = m_started;
+    writeMarks(run.marks);
+    writeText(run.text);
+    m_out += "}}";
+    m_current = current;
+    m_currentFont = font;
+    m_skipCount = skipCount;
+    m_started = started;
 }
 
 void Output::writeMarks(const Marks &marks)
@@ -199,6 +236,13 @@ void Output::writeMarks(const Marks &marks)
     toggle(marks.italic, m_current.italic, "\\i", "\\i0");
     toggle(marks.underline, m_current.underline, "\\ul", "\\ulnone");
     toggle(marks.strike, m_current.strike, "\\strike", "\\strike0");
+    toggle(marks.capitals == QFont::AllUppercase, m_current.capitals == QFont::AllUppercase, "\\caps",
+           "\\caps0");
+    toggle(marks.capitals == QFont::SmallCaps, m_current.capitals == QFont::SmallCaps, "\\scaps", "\\scaps0");
+    if (!m_started ? marks.vertical != QTextCharFormat::AlignNormal : marks.vertical != m_current.vertical)
+        words += marks.vertical == QTextCharFormat::AlignSuperScript ? "\\super"
+                 : marks.vertical == QTextCharFormat::AlignSubScript ? "\\sub"
+                                                                     : "\\nosupersub";
     if (!m_started || marks.foreground != m_current.foreground)
         words += "\\cf" + QByteArray::number(colorIndex(marks.foreground));
     if (!m_started || marks.background != m_current.background)

@@ -1,5 +1,7 @@
 #include "sync/protocol/Protocol.h"
 
+#include <cmath>
+
 namespace Protocol {
 
 QJsonObject TRequest::ToJson() const
@@ -27,6 +29,16 @@ QJsonObject BatchEnvelope(int operateType, const QJsonArray &params)
     envelope.insert(Member::OperateType, qint64(operateType));
     envelope.insert(Member::Params, params);
     return envelope;
+}
+
+qint64 TimeValue(double dayNumber)
+{
+    return qint64(std::llround((dayNumber - 25569.0) * 8640.0));
+}
+
+double DayNumberOfTimeValue(qint64 value)
+{
+    return 25569.0 + double(value) * 10000.0 / 86400000.0;
 }
 
 } // namespace Protocol

@@ -17,6 +17,16 @@ inline constexpr char PathPrefix[] = "/linkkk/";
 inline constexpr char QueryOperation[] = "KX5QueryVocamo2";
 inline constexpr char ConfigOperation[] = "KX5ConfigVocamo2";
 
+// HTTP headers that travel beside the envelope (the envelope itself stays as written).
+// The session the sign-in answer handed out ("data" -> "Session"); every request but the
+// sign-in carries it.
+inline constexpr char SessionHeader[] = "X-Vocamo-Session";
+// A queued request's own id: a repeat of an id the server has already answered for the
+// account is answered again without being applied twice.
+inline constexpr char RequestIdHeader[] = "X-Vocamo-Request-Id";
+// The only content type of a request body.
+inline constexpr char JsonContentType[] = "application/json";
+
 // "OperateType" of the query operation.
 namespace Op {
 enum : int {
@@ -46,6 +56,12 @@ enum : int {
     DeleteComposition = 41,  // strBookID: the hash
     CompositionHardness = 42 // WordID the article, VocamoAbility the hardness
 };
+// Our extensions, read-only.
+enum : int {
+    // The reviews and new words of each of the last VocamoCount days in CategoryID;
+    // strBookID as for Statistics.
+    DailyActivity = 101,
+};
 } // namespace Op
 
 // "OperateType" of the config operation: one field of the account ("FieldName",
@@ -66,9 +82,15 @@ enum : int {
     UnknownOperation = 3, // unknown operation name or code
     SignInRefused = 4,    // also "data" -> "errCode" 4
     UnknownUser = 5,
-    NotFound = 6,    // unknown book or item
-    TooLarge = 7,    // a body over 1 MiB
-    StoreFailed = 8, // the server's own store failed
+    NotFound = 6,        // unknown book or item
+    TooLarge = 7,        // a body over 1 MiB
+    StoreFailed = 8,     // the server's own store failed (HTTP 503: send it again later)
+    SessionRequired = 9, // no session, or an unknown or expired one: sign in again
+    WrongAccount = 10,   // "UserID" is not the account of the session
+    TryLater = 11,       // too many attempts from this account or address (HTTP 429)
+    BadValue = 12,       // a value outside its range, an unknown word, book or setting, a text too long
+    QuotaReached = 13,   // the account holds as many notes, compositions or answers as it may
+    Forbidden = 14,      // not application/json, a Host the server does not serve, a foreign Origin
 };
 } // namespace Code
 
@@ -106,6 +128,11 @@ inline constexpr QLatin1String Data{"data"};
 inline constexpr QLatin1String Message{"message"};
 inline constexpr QLatin1String ErrCode{"errCode"};
 inline constexpr QLatin1String UserInfo{"UserInfo"};
+// The sign-in answer's session token ("data" -> "Session") and its lifetime in seconds.
+inline constexpr QLatin1String Session{"Session"};
+inline constexpr QLatin1String SessionLifetime{"SessionLifetime"};
+// A word mark's own moment (a time value, see TimeValue): when the learner gave the mark.
+inline constexpr QLatin1String MarkTime{"MarkTime"};
 } // namespace Member
 
 // One request envelope of the query operation, filled by name:
@@ -133,5 +160,11 @@ struct TRequest
 
 // {"OperateType": operateType, "params": params}.
 QJsonObject BatchEnvelope(int operateType, const QJsonArray &params);
+
+// A day number as the protocol's time value: units of 10 seconds since 1970-01-01 00:00,
+// no time zone.
+qint64 TimeValue(double dayNumber);
+// The day number of a time value: 25569 + v * 10000 / 86400000.
+double DayNumberOfTimeValue(qint64 value);
 
 } // namespace Protocol

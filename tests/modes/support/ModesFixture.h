@@ -7,10 +7,14 @@
 #include "controls/RichEdits.h"
 #include "controls/SimpleGrid.h"
 #include "modes/QueueWorld.h"
+#include "modes/WordCardView.h"
+#include "platform/gui/Colors.h"
 #include "store/DataCenter.h"
 #include "store/Word.h"
 
+#include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -67,6 +71,21 @@ public:
 
     QString dir() const { return m_dir.path(); }
 
+    // The window as a picture under <build>/screenshots/<name>.png, for a person to look at.
+    bool saveScreenshot(const QString &name) const
+    {
+        const QString bin = qEnvironmentVariable("VOCAMO_BIN_DIR");
+        const QString folder = bin.isEmpty() ? QDir::currentPath() + QStringLiteral("/screenshots")
+                                             : QDir(bin).absoluteFilePath(QStringLiteral("../screenshots"));
+        // The bare test window paints no background of its own: the host's colour goes under.
+        QPixmap shot(window->size());
+        QColor background = vocamo::colorFromWin(foundation->BackgroundColor());
+        background.setAlpha(255);
+        shot.fill(background);
+        window->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        return QDir().mkpath(folder) && shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     std::unique_ptr<TDataCenter> centre;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<TFoundation> foundation;
@@ -75,6 +94,24 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_copied = false;
+};
+
+// A word card that only holds its word.
+class TFakeCard : public TWordCardView
+{
+public:
+    QSize CardSize() const override { return {300, 200}; }
+    void SetWords(TNamedList<TWord>, int) override {}
+    void ResetState() override {}
+    void SetCardColor(quint32) override {}
+    void SetReadingNote(int) override {}
+    void SetNoteHint(const QString &) override {}
+    void ShowAt(const QPoint &) override {}
+    void CloseCard() override { ++Closed; }
+    TWord *CurrentWord() const override { return Word.get(); }
+
+    std::unique_ptr<TWord> Word;
+    int Closed = 0;
 };
 
 // A layer with a table of pages: pages[p] is the number of sub-pages of page p once it

@@ -26,16 +26,20 @@ struct CharMarks
     bool strike = false;
     QString foreground;
     QString background;
+    int capitals = 0;
+    int vertical = 0;
 
     QString describe() const
     {
-        return QStringLiteral("'%1' %2 %3pt%4%5%6%7 fg=%8 bg=%9")
+        return QStringLiteral("'%1' %2 %3pt%4%5%6%7 fg=%8 bg=%9 caps=%10 vertical=%11")
             .arg(character)
             .arg(family)
             .arg(points)
             .arg(QLatin1String(bold ? " bold" : ""), QLatin1String(italic ? " italic" : ""),
                  QLatin1String(underline ? " underline" : ""), QLatin1String(strike ? " strike" : ""))
-            .arg(foreground, background);
+            .arg(foreground, background)
+            .arg(capitals)
+            .arg(vertical);
     }
 };
 
@@ -66,6 +70,8 @@ QStringList marksOf(const QTextDocument &document)
                 marks.strike = font.strikeOut();
                 marks.foreground = brushName(format.foreground());
                 marks.background = brushName(format.background());
+                marks.capitals = int(font.capitalization());
+                marks.vertical = int(format.verticalAlignment());
                 out << marks.describe();
             }
         }
@@ -105,6 +111,14 @@ const QList<QPair<QString, Builder>> &documents()
                               f.setFontFamilies({QString::fromUtf8("宋体")});
                               f.setFontPointSize(10.5);
                           }));
+             c.insertText("caps ", formatWith([](auto &f) { f.setFontCapitalization(QFont::AllUppercase); }));
+             c.insertText("small ", formatWith([](auto &f) { f.setFontCapitalization(QFont::SmallCaps); }));
+             c.insertText("caps again ",
+                          formatWith([](auto &f) { f.setFontCapitalization(QFont::AllUppercase); }));
+             c.insertText(
+                 "x", formatWith([](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
+             c.insertText(
+                 "2", formatWith([](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
              c.insertText("all", formatWith([](auto &f) {
                               f.setFontFamilies({"Tahoma"});
                               f.setFontPointSize(9);
