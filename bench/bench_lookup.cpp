@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
     world.Arrange();
 
     std::printf("lookup layers on %d words, main-thread work including the paint\n", kStoreWords);
-    for (const char *query : {"ab*", "*ab*", "abaaaab", "ab* & *c"}) {
+    for (const char *query : {"ab*", "*ab*", "a*e", "ab* & *c"}) {
         char label[96];
         std::snprintf(label, sizeof label, "(a) search layer '%s' (target < 30000 us)", query);
         int rows = 0;
@@ -103,8 +103,12 @@ int main(int argc, char *argv[])
         std::printf("    %d words found\n", rows);
     }
 
-    const QByteArray note = LongNote(30);
-    std::unique_ptr<TWord> word = centre.CurrentUser->FindWord(QStringLiteral("abaaaab"));
+    const QByteArray note = LongNote(50); // about five screens
+    // Any word of the store stands for the one looked up.
+    centre.CurrentUser->OpenSearch(QStringLiteral("pick"), QStringLiteral("*"), true);
+    std::vector<std::unique_ptr<TWord>> picked =
+        centre.CurrentUser->ReadPage(QStringLiteral("pick"), 1, nullptr, false, 0);
+    std::unique_ptr<TWord> word = picked.empty() ? nullptr : std::move(picked.front());
     if (!word) {
         std::printf("bench_lookup: no word to look up\n");
         return 1;
