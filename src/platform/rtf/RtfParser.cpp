@@ -885,6 +885,8 @@ bool Parser::characterWord(std::string_view word, bool hasParam, int param)
         reset.link = s.link;
         reset.font = m_defaultFont;
         s = reset;
+    } else if (word == "field") {
+        m_fieldInstruction.clear(); // a field without an instruction links nowhere
     } else if (word == "fldrslt") {
         s.link = HyperlinkTarget(m_fieldInstruction);
     } else if (word == "pard") {

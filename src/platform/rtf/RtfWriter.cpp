@@ -201,16 +201,17 @@ void Output::writeParagraph(const Paragraph &paragraph, bool first)
 
 void Output::writeLink(const Run &run)
 {
+    // Whatever the field's groups state (marks, \uc) ends with them.
+    const Marks current = m_current;
+    const int font = m_currentFont;
+    const int skipCount = m_skipCount;
+    const bool started = m_started;
     m_out += "{\\field{\\*\\fldinst HYPERLINK \"";
     QString target = run.link;
     target.remove(u'"');
     writeText(target);
     m_out += "\"}{\\fldrslt ";
-    // Marks stated inside the field's groups end with them.
-    const Marks current = m_current;
-    const int font = m_currentFont;
-    const int skipCount = m_skipCount;
-    const bool started = m_started;
+    m_skipCount = skipCount;
     writeMarks(run.marks);
     writeText(run.text);
     m_out += "}}";

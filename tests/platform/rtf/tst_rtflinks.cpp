@@ -87,6 +87,33 @@ private slots:
         QCOMPARE(Anchors(document), QStringList{QString::fromUtf8("go -> http://x.org/中")});
     }
 
+    // A field whose instruction is unreadable links nowhere, not to the last field's target.
+    void fieldWithoutItsOwnInstructionLinksNowhere()
+    {
+        const QByteArray rtf = "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt one}} "
+                               "{\\field{\\*\\fldunknown HYPERLINK \"b\"}{\\fldrslt two}}}";
+        QTextDocument document;
+        RtfReader::read(rtf, &document);
+        QCOMPARE(Anchors(document), QStringList{QStringLiteral("one -> a")});
+    }
+
+    // A target whose characters the writer escapes with \uc (a GBK fallback of two bytes, one
+    // of them a letter) leaves the text after the field as it was.
+    void escapesInATargetEndWithTheField()
+    {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        QTextCharFormat link;
+        link.setAnchor(true);
+        link.setAnchorHref(QString::fromUtf8("丨d"));
+        cursor.insertText(QStringLiteral("x"), link);
+        cursor.insertText(QString::fromUtf8("丨d and 丨d"), QTextCharFormat());
+        QTextDocument again;
+        RtfReader::read(RtfWriter::write(document), &again);
+        QCOMPARE(again.toPlainText(), document.toPlainText());
+        QCOMPARE(Anchors(again), QStringList{QString::fromUtf8("x -> 丨d")});
+    }
+
     // An anchor written out and read back keeps its text, its target and its marks; the marks
     // stated inside the field do not leak into the text after it.
     void anchorsSurviveARoundTrip()
