@@ -6,7 +6,7 @@
 // latency.
 
 #include "server/ReferenceServer.h"
-#include "server/ServerContent.h"
+#include "support/BenchServer.h"
 #include "sync/protocol/Protocol.h"
 
 #include <httplib.h>
@@ -66,26 +66,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    TServerContent content;
-    TContentBook book{1, QStringLiteral("bench"), {}};
-    for (int id = 1; id <= 1000; ++id) {
-        content.words.insert(id, TContentWord{id, QStringLiteral("w%1").arg(id), {}, {}, {}, {}});
-        book.words.append(id);
-    }
-    content.books.append(book);
-    QString error;
-    if (!WriteServerContent(dir.filePath("content"), content, &error)) {
-        std::fprintf(stderr, "bench_front: %s\n", qPrintable(error));
+    const std::unique_ptr<TReferenceServer> started = StartBenchServer(dir.path(), 1000, "bench_front");
+    if (!started)
         return 1;
-    }
-    TServerOptions options;
-    options.dataDir = dir.filePath("data");
-    options.contentPath = dir.filePath("content");
-    TReferenceServer server(options);
-    if (!server.start(&error) || !server.addAccount("86", "1", "1")) {
-        std::fprintf(stderr, "bench_front: %s\n", qPrintable(error));
-        return 1;
-    }
+    TReferenceServer &server = *started;
     const quint16 port = server.port();
 
     std::vector<int> held;

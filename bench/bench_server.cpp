@@ -3,7 +3,7 @@
 // Prints requests per second and the number of requests not answered with code 0.
 
 #include "server/ReferenceServer.h"
-#include "server/ServerContent.h"
+#include "support/BenchServer.h"
 #include "support/ConcurrentPosts.h"
 #include "sync/protocol/Protocol.h"
 
@@ -39,26 +39,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    TServerContent content;
-    TContentBook book{1, QStringLiteral("bench"), {}};
-    for (int id = 1; id <= kWords; ++id) {
-        content.words.insert(id, TContentWord{id, QStringLiteral("w%1").arg(id), {}, {}, {}, {}});
-        book.words.append(id);
-    }
-    content.books.append(book);
-    QString error;
-    if (!WriteServerContent(dir.filePath("content"), content, &error)) {
-        std::fprintf(stderr, "bench_server: %s\n", qPrintable(error));
+    const std::unique_ptr<TReferenceServer> started = StartBenchServer(dir.path(), kWords, "bench_server");
+    if (!started)
         return 1;
-    }
-    TServerOptions options;
-    options.dataDir = dir.filePath("data");
-    options.contentPath = dir.filePath("content");
-    TReferenceServer server(options);
-    if (!server.start(&error) || !server.addAccount("86", "1", "1")) {
-        std::fprintf(stderr, "bench_server: %s\n", qPrintable(error));
-        return 1;
-    }
+    TReferenceServer &server = *started;
     const int userId = server.userId("861");
     const Protocol::TRequest signIn{.OperateType = Protocol::Op::SignIn, .Text = "861##1"};
     const QString session =
