@@ -167,14 +167,11 @@ bool TfrmManageTips::CanDropOn(QTreeWidgetItem *target) const
 
 void TfrmManageTips::DropOn(QTreeWidgetItem *target)
 {
-    const std::vector<int> selected = ListView1->SelectedRows();
-    if (selected.empty() || (target && target->isSelected()))
+    if (!MoveSelectedRows(ListView1, target))
         return;
-    const int count = ListView1->topLevelItemCount();
-    ListView1->Rearrange(
-        MoveBefore(count, selected, target ? ListView1->indexOfTopLevelItem(target) : count));
     std::vector<int> keys;
-    for (int row = 0; row < count; ++row)
+    keys.reserve(size_t(ListView1->topLevelItemCount()));
+    for (int row = 0; row < ListView1->topLevelItemCount(); ++row)
         keys.push_back(KeyOf(ListView1->topLevelItem(row)));
     if (TTipSettings(m_channel, m_userId).Reorder(LayerId, keys))
         Changed = true;
