@@ -532,19 +532,19 @@ void TestSampleStore::syntheticWords()
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("Bench.mdb"));
     const RunResult result = RunBuilder(SourceDir() + QStringLiteral("/data"), out,
-                                        {QStringLiteral("--words"), QStringLiteral("3000")});
+                                        {QStringLiteral("--words"), QStringLiteral("12000")});
     QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
     const std::unique_ptr<SqliteDatabase> db = Open(out);
     const auto count =
         Query(db.get(), QStringLiteral("select count(*), count(distinct WORD_NAME) from TotalWords"));
-    QCOMPARE(count[0].value(0).toInt(), 3000);
-    QCOMPARE(count[0].value(1).toInt(), 3000);
+    QCOMPARE(count[0].value(0).toInt(), 12000);
+    QCOMPARE(count[0].value(1).toInt(), 12000);
     const auto real =
         Query(db.get(), QStringLiteral("select WORD_ID from TotalWords where WORD_NAME = 'apple'"));
     QCOMPARE(real.size(), 1);
     const auto synthetic =
         Query(db.get(), QStringLiteral("select count(*) from TotalWords where WORD_NAME like 'ab_____'"));
-    QVERIFY(synthetic[0].value(0).toInt() >= 3000 - SourceRows(QStringLiteral("words.tsv")).size());
+    QVERIFY(synthetic[0].value(0).toInt() >= 12000 - SourceRows(QStringLiteral("words.tsv")).size());
 }
 
 QTEST_GUILESS_MAIN(TestSampleStore)
