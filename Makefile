@@ -8,8 +8,10 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 WERROR     := $(if $(CI),ON,OFF)
 CMAKE_ARGS := $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOCAMO_WERROR=$(WERROR)
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DEB_OUT    ?= $(BUILD)/deb
 
-.PHONY: all deps build run test check-format tidy test-main test-asan test-fuzz bench clean import-words
+.PHONY: all deps build run test check-format tidy test-main test-asan test-fuzz bench install deb clean import-words
 
 all: build
 
@@ -68,6 +70,18 @@ import-words:
 
 bench: build
 	@bash scripts/run-benchmarks $(BUILD)
+
+# The program, the server, their content and desktop files under PREFIX (DESTDIR is kept).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian packages vocamo and vocamo-server (into $(DEB_OUT)), checked by lintian.
+deb: deps
+	dpkg-buildpackage -us -uc -b
+	mkdir -p $(DEB_OUT)
+	version=$$(dpkg-parsechangelog -S Version); arch=$$(dpkg --print-architecture); \
+	  for file in ../vocamo*_$${version}_*; do mv "$$file" $(DEB_OUT)/; done; \
+	  lintian --fail-on error $(DEB_OUT)/vocamo_$${version}_$${arch}.changes
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
