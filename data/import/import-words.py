@@ -662,7 +662,10 @@ def main():
             fields[field] = "corrections.tsv"
         provenance.append("\t".join([w] + list(fields.values()) + [line_digest(line)]))
         for p in problems:
-            report.append("\t".join([w, p, meaning]))
+            # A problem already mended by hand is no longer reported.
+            field = "example" if "example" in p else "meaning"
+            if field not in corrections.get(w, {}):
+                report.append("\t".join([w, p, meaning]))
     for w in hand_names:
         lw = w.lower()
         fields = {"IPA": "words.tsv", "meaning": "words.tsv", "usage": "words.tsv", "example": "words.tsv",
