@@ -390,6 +390,75 @@ def line_digest(line):
     return hashlib.sha1(line.encode("utf-8")).hexdigest()[:12]
 
 
+# espeak-ng writes the stress mark before the stressed vowel ("ʌntˈɪl", "jˈuː") and the TRAP
+# vowel as "a" ("ðˈat"); dictionaries, and our hand-written words, put the mark before the
+# syllable (the longest English onset before the vowel), write the vowel "æ" and mark no
+# stress in a word of one syllable ("ʌnˈtɪl", "juː", "ðæt").
+ONSETS = {
+    'pl', 'pr', 'bl', 'br', 'tr', 'dr', 'kl', 'kr', 'kw', 'gl', 'gr', 'fl', 'fr', 'θr', 'ʃr', 'sp', 'st', 'sk',
+    'sm', 'sn', 'sl', 'sw', 'spl', 'spr', 'str', 'skr', 'skw', 'tw', 'dw', 'θw', 'gw', 'pj', 'bj', 'tj', 'dj',
+    'kj', 'mj', 'nj', 'fj', 'vj', 'hj', 'lj', 'skj', 'spj',
+}
+CONSONANTS = set('pbtdkgfvθðszʃʒhmnŋlrjwx') | {'tʃ', 'dʒ'}
+VOWELISH = set('aeiouæɑɒɔəɜɛɪʊʌɐᵻ')
+
+def segments(text):
+    out = []
+    i = 0
+    while i < len(text):
+        two = text[i:i + 2]
+        if two in ('tʃ', 'dʒ'):
+            out.append(two); i += 2
+        else:
+            out.append(text[i]); i += 1
+    return out
+
+def fix_ipa(ipa):
+    segs = segments(ipa)
+    i = 0
+    while i < len(segs):
+        if segs[i] in ('ˈ', 'ˌ'):
+            mark = segs.pop(i)
+            j = i
+            # consonants directly before the mark
+            k = j
+            while k > 0 and segs[k - 1] in CONSONANTS:
+                k -= 1
+            cluster = segs[k:j]
+            # the longest legal onset at the end of the cluster
+            start = j
+            for n in range(len(cluster), 0, -1):
+                onset = ''.join(cluster[len(cluster) - n:])
+                if n == 1 or onset in ONSETS:
+                    start = j - n
+                    break
+            segs.insert(start, mark)
+            i = j + 1
+        else:
+            i += 1
+    out = ''.join(segs)
+    # espeak's TRAP vowel "a" (not the a of aɪ, aʊ, or a long aː)
+    res = []
+    for idx, ch in enumerate(out):
+        nxt = out[idx + 1] if idx + 1 < len(out) else ''
+        if ch == 'a' and nxt not in ('ɪ', 'ʊ', 'ː', 'ə'):
+            res.append('æ')
+        else:
+            res.append(ch)
+    result = ''.join(res)
+    # one syllable: no stress mark (as in the hand-written words: "zuː")
+    nuclei = 0
+    previous = False
+    for ch in result:
+        vowel = ch in VOWELISH or ch == 'æ'
+        if vowel and not previous:
+            nuclei += 1
+        previous = vowel or (previous and ch in 'ː')
+    if nuclei <= 1:
+        result = result.replace('ˈ', '').replace('ˌ', '')
+    return result
+
+
 def espeak_ipa(words):
     if not words:
         return {}
@@ -400,7 +469,7 @@ def espeak_ipa(words):
     if len(out) != len(words):
         sys.exit("espeak-ng gave %d lines for %d words" % (len(out), len(words)))
     fix = str.maketrans({"ɡ": "g", "ɐ": "ə"})
-    return {w: ipa.translate(fix).replace("ᵻ", "ɪ") for w, ipa in zip(words, out)}
+    return {w: fix_ipa(ipa.translate(fix).replace("ᵻ", "ɪ")) for w, ipa in zip(words, out)}
 
 
 def main():
