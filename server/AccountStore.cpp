@@ -262,22 +262,36 @@ QList<TAccountStore::Book> TAccountStore::books(int userId, const QList<int> &ca
     return result;
 }
 
-bool TAccountStore::addBook(int userId, int category, int bookId)
+bool TAccountStore::addBooks(int userId, int category, const QList<int> &bookIds)
 {
     std::lock_guard lock(m_mutex);
+    if (!begin())
+        return false;
+    bool stored = true;
     auto insert = m_db.prepare("insert or ignore into account_books(user_id, category, book_id, book_index) "
                                "values(?, ?, ?, 0)");
-    insert.bind(userId).bind(category).bind(bookId);
-    return insert.run();
+    for (const int bookId : bookIds)
+        stored = stored && insert.bind(userId).bind(category).bind(bookId).run();
+    return commit(stored);
 }
 
-bool TAccountStore::removeBook(int userId, int category, int bookId)
+bool TAccountStore::removeBooks(int userId, const QList<int> &categories, const QList<int> &bookIds)
 {
     std::lock_guard lock(m_mutex);
+    if (!begin())
+        return false;
+    bool removed = true;
     auto remove =
         m_db.prepare("delete from account_books where user_id = ? and category = ? and book_id = ?");
-    remove.bind(userId).bind(category).bind(bookId);
-    return remove.run() && m_db.changes() > 0;
+    for (const int bookId : bookIds) {
+        int changes = 0;
+        for (const int category : categories) {
+            removed = removed && remove.bind(userId).bind(category).bind(bookId).run();
+            changes += removed ? m_db.changes() : 0;
+        }
+        removed = removed && changes > 0;
+    }
+    return commit(removed);
 }
 
 bool TAccountStore::setBookIndex(int userId, int category, int bookId, int index)

@@ -74,8 +74,11 @@ public:
     bool setSettings(int userId, const QList<QPair<QString, int>> &values);
 
     QList<Book> books(int userId, const QList<int> &categories);
-    bool addBook(int userId, int category, int bookId);
-    bool removeBook(int userId, int category, int bookId);
+    // Chooses the books in one transaction (a book already chosen stays as it is).
+    bool addBooks(int userId, int category, const QList<int> &bookIds);
+    // Takes the books off every one of the categories in one transaction; false (nothing
+    // changed) when one of them is chosen in none.
+    bool removeBooks(int userId, const QList<int> &categories, const QList<int> &bookIds);
     bool setBookIndex(int userId, int category, int bookId, int index);
 
     // Stores every mark (ability, count, round, time) in one transaction. A mark older than

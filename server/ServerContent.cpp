@@ -13,10 +13,22 @@ const TContentBook *TServerContent::book(int id) const
     return nullptr;
 }
 
+QList<const TContentBook *> TServerContent::booksOf(int category) const
+{
+    const int own = category == 0 ? 1 : category;
+    QList<const TContentBook *> result;
+    for (const TContentBook &entry : books) {
+        if (entry.category == own)
+            result.append(&entry);
+    }
+    return result;
+}
+
 namespace {
 
 const char *const kSchema =
-    "create table books(book_id integer primary key, book_name text not null, sequence integer not null);"
+    "create table books(book_id integer primary key, book_name text not null, sequence integer not null,"
+    " category integer not null default 1);"
     "create table book_words(book_id integer not null, position integer not null, word_id integer not null,"
     " primary key(book_id, position));"
     "create table words(word_id integer primary key, word_name text not null, word_symbol text,"
@@ -41,8 +53,9 @@ bool WriteContentFile(const QString &path, const TServerContent &content, QStrin
         return Fail(error, QStringLiteral("%1: %2").arg(path, db.lastError()));
     int sequence = 0;
     for (const TContentBook &book : content.books) {
-        auto insert = db.prepare("insert into books(book_id, book_name, sequence) values(?, ?, ?)");
-        insert.bind(book.id).bind(book.name).bind(++sequence);
+        auto insert =
+            db.prepare("insert into books(book_id, book_name, sequence, category) values(?, ?, ?, ?)");
+        insert.bind(book.id).bind(book.name).bind(++sequence).bind(book.category);
         if (!insert.run())
             return Fail(error, db.lastError());
         int position = 0;
@@ -110,9 +123,9 @@ bool LoadServerContent(const QString &path, TServerContent &content, QString *er
         word.translation = words.text(5);
         content.words.insert(word.id, word);
     }
-    auto books = db.prepare("select book_id, book_name from books order by sequence");
+    auto books = db.prepare("select book_id, book_name, category from books order by sequence");
     while (books.step())
-        content.books.append(TContentBook{int(books.integer(0)), books.text(1), {}});
+        content.books.append(TContentBook{int(books.integer(0)), books.text(1), {}, int(books.integer(2))});
     auto links = db.prepare("select book_id, word_id from book_words order by book_id, position");
     while (links.step()) {
         const int bookId = int(links.integer(0));

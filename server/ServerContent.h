@@ -18,14 +18,18 @@ struct TContentBook
     int id = 0;
     QString name;
     QList<int> words; // word ids in book order
+    // The word books are 1; the study tracks' own books 5 (综合背记), 31 (拼写), 32 (听写).
+    int category = 1;
 };
 
 struct TServerContent
 {
-    QList<TContentBook> books;      // in catalogue order; the first is a new account's book
+    QList<TContentBook> books;      // in catalogue order; the first word book is a new account's book
     QHash<int, TContentWord> words; // by id
 
     const TContentBook *book(int id) const;
+    // The books a category offers: its own books; the word books for 0 and 1.
+    QList<const TContentBook *> booksOf(int category) const;
 };
 
 // Writes the content file at `path` (replacing it) in one transaction.

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -81,10 +82,29 @@ constexpr int kMaxCompositions = 10000;
 constexpr int kMaxAnswerBatches = 100000;
 
 // The account books behind a study track's due-word category: the list tracks (0) use the
-// word books (1); spelling and dictation use their own (31, 32).
+// word books (1) and the comprehensive books (5); spelling and dictation use their own (31,
+// 32). The category a chosen book is kept under: 0 stands for the word books.
 int BookCategory(int category)
 {
     return category == 0 ? 1 : category;
+}
+
+QList<int> BookCategories(int category)
+{
+    const int own = BookCategory(category);
+    return own == 1 ? QList<int>{1, 5} : QList<int>{own};
+}
+
+bool IsAccountCategory(int category)
+{
+    return category == 0 || category == 1 || category == 5 || category == 31 || category == 32;
+}
+
+// The settings that may be below 0 ("认识" may subtract from the ability), with their lower
+// bound; all others start at 0.
+int SettingMinimum(const QString &key)
+{
+    return key == QLatin1String("User_SecondValue") ? -30000 : 0;
 }
 
 QJsonObject Answer(int code, const QJsonValue &data = QJsonObject())
@@ -227,9 +247,10 @@ qint64 TServerOperations::timeValue(double dayNumber)
 
 QList<QPair<int, int>> TServerOperations::firstBooks() const
 {
-    if (m_content.books.isEmpty())
+    const QList<const TContentBook *> wordBooks = m_content.booksOf(1);
+    if (wordBooks.isEmpty())
         return {};
-    const int book = m_content.books.first().id;
+    const int book = wordBooks.first()->id;
     return {{1, book}, {31, book}, {32, book}};
 }
 
@@ -369,7 +390,7 @@ QJsonObject TServerOperations::dispatchConfig(const Request &request)
     if (name.isEmpty() || name.size() > kMaxName)
         return Failure(Code::BadValue, QStringLiteral("FieldName is empty or too long"));
     if (request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
-        && (value < 0 || value > kMaxSettingValue))
+        && (value < SettingMinimum(name) || value > kMaxSettingValue))
         return Failure(Code::BadValue, QStringLiteral("the value of %1 is out of range").arg(name));
     const bool stored = request.operateType == Protocol::FieldOp::Setting && IsSettingKey(name)
                             ? m_store.setSettings(request.userId, {{name, value}})
@@ -462,7 +483,7 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
     }
     static const Requirement markMembers{Op::MarkWord, MarkMembers(), {}};
     const double now = nowDayNumber();
-    QHash<int, QList<int>> chosen; // book category -> the account's books there
+    QHash<int, QList<int>> chosen; // word category -> the account's books for it
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
         const Request item{object};
@@ -480,7 +501,7 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         mark.round = item.hasInteger(Member::VocamoRound) ? item.integer(Member::VocamoRound) : 0;
         // A word of a book of the content that the account chose on that track, with a
         // sensible ability and count.
-        const int category = BookCategory(mark.category);
+        const int category = mark.category;
         if (mark.category != 0 && mark.category != 1 && mark.category != 31 && mark.category != 32)
             return Failure(Code::BadValue, QStringLiteral("unknown word category %1").arg(mark.category));
         const TContentBook *book = m_content.book(mark.bookId);
@@ -489,7 +510,7 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
                            QStringLiteral("word %1 is not in book %2").arg(mark.wordId).arg(mark.bookId));
         if (!chosen.contains(category)) {
             QList<int> &books = chosen[category];
-            for (const TAccountStore::Book &entry : m_store.books(request.userId, {category}))
+            for (const TAccountStore::Book &entry : m_store.books(request.userId, BookCategories(category)))
                 books.append(entry.bookId);
         }
         if (!chosen.value(category).contains(mark.bookId))
@@ -529,10 +550,12 @@ QJsonObject TServerOperations::dueWords(const Request &request)
         memo.insert({row.bookId, row.wordId}, row);
 
     QList<DueWord> overdue, fresh;
-    for (const auto &chosen : m_store.books(request.userId, {BookCategory(category)})) {
+    QSet<int> seen; // a book chosen under both list categories gives its words once
+    for (const auto &chosen : m_store.books(request.userId, BookCategories(category))) {
         const TContentBook *book = m_content.book(chosen.bookId);
-        if (!book)
+        if (!book || seen.contains(book->id))
             continue;
+        seen.insert(book->id);
         for (const int wordId : book->words) {
             const auto found = memo.constFind({book->id, wordId});
             if (found == memo.cend()) {
@@ -617,7 +640,11 @@ QJsonObject TServerOperations::statistics(const Request &request)
     for (const auto &day : m_store.activity(request.userId, category, int(today), int(today)))
         newToday += day.newWords;
     int pending = 0;
-    for (const auto &chosen : m_store.books(request.userId, {BookCategory(category)})) {
+    QSet<int> seen;
+    for (const auto &chosen : m_store.books(request.userId, BookCategories(category))) {
+        if (seen.contains(chosen.bookId))
+            continue;
+        seen.insert(chosen.bookId);
         if (const TContentBook *book = m_content.book(chosen.bookId)) {
             for (const int wordId : book->words) {
                 const auto found = dueAt.constFind({book->id, wordId});
@@ -674,17 +701,25 @@ QJsonObject TServerOperations::accountBooks(const Request &request)
     return Answer(Code::Ok, data);
 }
 
+QList<const TContentBook *> TServerOperations::offeredBooks(int category) const
+{
+    // The study tracks offer their own books; spelling and dictation also the word books.
+    QList<const TContentBook *> offered = m_content.booksOf(category);
+    if (category == 31 || category == 32)
+        offered += m_content.booksOf(1);
+    return offered;
+}
+
 QJsonObject TServerOperations::categoryBooks(const Request &request)
 {
     const int category = request.integer(Member::CategoryID);
     QJsonArray data;
-    // The content's word books serve the word list, spelling and dictation tracks.
-    if (category == 0 || category == 1 || category == 31 || category == 32) {
-        for (const TContentBook &book : m_content.books) {
-            data.append(QJsonObject{{QStringLiteral("Book_ID"), book.id},
-                                    {QStringLiteral("Book_Desc"), book.name},
+    if (IsAccountCategory(category)) {
+        for (const TContentBook *book : offeredBooks(category)) {
+            data.append(QJsonObject{{QStringLiteral("Book_ID"), book->id},
+                                    {QStringLiteral("Book_Desc"), book->name},
                                     {QStringLiteral("Category_ID"), BookCategory(category)},
-                                    {QStringLiteral("Book_Count"), int(book.words.size())}});
+                                    {QStringLiteral("Book_Count"), int(book->words.size())}});
         }
     }
     return Answer(Code::Ok, data);
@@ -692,32 +727,58 @@ QJsonObject TServerOperations::categoryBooks(const Request &request)
 
 QJsonObject TServerOperations::changeBook(const Request &request, int code)
 {
-    const int category = BookCategory(request.integer(Member::CategoryID));
-    int bookId = 0;
+    const int requested = request.integer(Member::CategoryID);
+    if (!IsAccountCategory(requested))
+        return Failure(Code::BadValue, QStringLiteral("unknown book category %1").arg(requested));
+    const int category = BookCategory(requested);
     if (code == Op::SetBookIndex) {
-        bookId = request.integer(Member::BookID);
-    } else {
-        // The book is named by its id, or failing that by its name.
-        const QString text = request.text(Member::strBookID).trimmed();
+        const int bookId = request.integer(Member::BookID);
+        if (!m_content.book(bookId))
+            return Failure(Code::NotFound, QStringLiteral("unknown book"));
+        return m_store.setBookIndex(request.userId, category, bookId, request.integer(Member::BookIndex))
+                   ? Answer(Code::Ok)
+                   : Failure(Code::NotFound, QStringLiteral("the book is not chosen"));
+    }
+    // strBookID names the books by id or by name, comma-separated; the program puts "-1"
+    // in front of its list, which names no book.
+    QList<int> bookIds;
+    for (const QString &part : request.text(Member::strBookID).split(QLatin1Char(','))) {
+        const QString text = part.trimmed();
+        if (text.isEmpty() || text == QLatin1String("-1"))
+            continue;
         bool numeric = false;
-        bookId = text.toInt(&numeric);
+        int bookId = text.toInt(&numeric);
         if (!numeric) {
+            bookId = 0;
             for (const TContentBook &book : m_content.books) {
                 if (book.name == text)
                     bookId = book.id;
             }
         }
+        if (!m_content.book(bookId))
+            return Failure(Code::NotFound, QStringLiteral("unknown book %1").arg(text.left(kMaxName)));
+        if (!bookIds.contains(bookId))
+            bookIds.append(bookId);
     }
-    if (!m_content.book(bookId))
-        return Failure(Code::NotFound, QStringLiteral("unknown book"));
-    bool done = false;
-    if (code == Op::AddBook)
-        done = m_store.addBook(request.userId, category, bookId);
-    else if (code == Op::RemoveBook)
-        done = m_store.removeBook(request.userId, category, bookId);
-    else
-        done = m_store.setBookIndex(request.userId, category, bookId, request.integer(Member::BookIndex));
-    return done ? Answer(Code::Ok) : Failure(Code::NotFound, QStringLiteral("the book is not chosen"));
+    if (bookIds.isEmpty())
+        return Failure(Code::NotFound, QStringLiteral("no book named"));
+    if (code == Op::AddBook) {
+        const QList<const TContentBook *> offered = offeredBooks(category);
+        for (const int bookId : std::as_const(bookIds)) {
+            if (!offered.contains(m_content.book(bookId)))
+                return Failure(
+                    Code::BadValue,
+                    QStringLiteral("book %1 is not offered in category %2").arg(bookId).arg(category));
+        }
+        return m_store.addBooks(request.userId, category, bookIds)
+                   ? Answer(Code::Ok)
+                   : Failure(Code::StoreFailed, QStringLiteral("not stored"));
+    }
+    // The comprehensive list shows the word books too: taking a book off it takes it off both.
+    const QList<int> categories = category == 5 ? BookCategories(1) : QList<int>{category};
+    return m_store.removeBooks(request.userId, categories, bookIds)
+               ? Answer(Code::Ok)
+               : Failure(Code::NotFound, QStringLiteral("the book is not chosen"));
 }
 
 QJsonObject TServerOperations::itemState(const Request &request, int kind)
@@ -801,7 +862,7 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
         if (!IsSettingKey(key))
             return Failure(Code::NotFound, QStringLiteral("unknown setting %1").arg(key.left(kMaxName)));
         const int value = entry.integer(Member::VocamoAbility);
-        if (value < 0 || value > kMaxSettingValue)
+        if (value < SettingMinimum(key) || value > kMaxSettingValue)
             return Failure(Code::BadValue, QStringLiteral("the value of %1 is out of range").arg(key));
         values.append({key, value});
     }

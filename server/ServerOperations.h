@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include "sync/protocol/Protocol.h"
 
 class TAccountStore;
+struct TContentBook;
 class TRequestLedger;
 class TSessionStore;
 class TSignInGuard;
@@ -68,6 +70,8 @@ private:
     bool secretMatches(const Request &request);
     QJsonObject accountBooks(const Request &request);
     QJsonObject categoryBooks(const Request &request);
+    // The books a category offers to be chosen.
+    QList<const TContentBook *> offeredBooks(int category) const;
     QJsonObject changeBook(const Request &request, int code);
     QJsonObject itemState(const Request &request, int kind);
     QJsonObject addNote(const Request &request);

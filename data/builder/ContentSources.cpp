@@ -343,6 +343,38 @@ bool ResolveBookItem(const Content &content, const QString &item, QList<int> &wo
     return true;
 }
 
+// One book line: id, name and words, the id and name new among `ids` and `names`.
+bool ReadBookLine(const Content &content, const QStringList &fields, const Reporter &report, int line,
+                  QSet<int> &ids, QSet<QString> &names, BookEntry &book)
+{
+    if (!ParseInt(fields[0], 1, 1000000, book.id) || ids.contains(book.id)) {
+        report(line, QStringLiteral("book id '%1' is not a new positive number").arg(fields[0]));
+        return false;
+    }
+    book.name = fields[1];
+    if (book.name.isEmpty() || names.contains(book.name)) {
+        report(line, QStringLiteral("book name '%1' is empty or used twice").arg(book.name));
+        return false;
+    }
+    bool ok = true;
+    for (const QString &item : SplitList(fields[2])) {
+        QString problem;
+        if (!ResolveBookItem(content, item, book.words, problem)) {
+            report(line, problem);
+            ok = false;
+        }
+    }
+    if (ok && book.words.isEmpty()) {
+        report(line, QStringLiteral("book '%1' holds no words").arg(book.name));
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    ids.insert(book.id);
+    names.insert(book.name);
+    return true;
+}
+
 void ReadBooks(const QString &dir, Content &content, QStringList &errors)
 {
     QSet<int> ids;
@@ -353,32 +385,26 @@ void ReadBooks(const QString &dir, Content &content, QStringList &errors)
             return;
         }
         BookEntry book;
-        if (!ParseInt(row.fields[0], 1, 1000000, book.id) || ids.contains(book.id)) {
-            report(row.line, QStringLiteral("book id '%1' is not a new positive number").arg(row.fields[0]));
+        if (ReadBookLine(content, row.fields, report, row.line, ids, names, book))
+            content.books << book;
+    });
+    // The track books share the ids and names of the word books (one catalogue on the server).
+    const QString trackFile = QStringLiteral("track_books.tsv");
+    if (!QFile::exists(dir + QLatin1Char('/') + trackFile))
+        return;
+    ForEachRow(dir, trackFile, errors, [&](const Row &row, const Reporter &report) {
+        if (row.fields.size() != 4) {
+            report(row.line, QStringLiteral("expected category, book id, name and words"));
             return;
         }
-        book.name = row.fields[1];
-        if (book.name.isEmpty() || names.contains(book.name)) {
-            report(row.line, QStringLiteral("book name '%1' is empty or used twice").arg(book.name));
+        BookEntry book;
+        if (!ParseInt(row.fields[0], 5, 32, book.category)
+            || (book.category != 5 && book.category != 31 && book.category != 32)) {
+            report(row.line, QStringLiteral("category '%1' is not 5, 31 or 32").arg(row.fields[0]));
             return;
         }
-        bool ok = true;
-        for (const QString &item : SplitList(row.fields[2])) {
-            QString problem;
-            if (!ResolveBookItem(content, item, book.words, problem)) {
-                report(row.line, problem);
-                ok = false;
-            }
-        }
-        if (ok && book.words.isEmpty()) {
-            report(row.line, QStringLiteral("book '%1' holds no words").arg(book.name));
-            ok = false;
-        }
-        if (!ok)
-            return;
-        ids.insert(book.id);
-        names.insert(book.name);
-        content.books << book;
+        if (ReadBookLine(content, row.fields.mid(1), report, row.line, ids, names, book))
+            content.trackBooks << book;
     });
 }
 

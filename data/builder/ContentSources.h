@@ -41,6 +41,7 @@ struct BookEntry
     int id = 0;
     QString name;
     QList<int> words; // indexes into Content::words, in book order
+    int category = 1; // 1 the word books of books.tsv; 5, 31 or 32 those of track_books.tsv
 };
 
 struct TipEntry
@@ -75,6 +76,9 @@ struct Content
     QList<ExampleEntry> examples;
     QList<NoteEntry> notes;
     QList<BookEntry> books;
+    // The server's own books of the study tracks (categories 5, 31, 32): in the server
+    // content only, never in the store.
+    QList<BookEntry> trackBooks;
     QList<TipEntry> tips;
     QList<IrregularEntry> irregulars;
     QList<LayoutEntry> layout;

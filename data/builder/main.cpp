@@ -72,11 +72,13 @@ TServerContent ToServerContent(const Content &content)
         server.words.insert(i + 1, TContentWord{i + 1, entry.name, entry.symbol, entry.meaning, entry.example,
                                                 entry.translation});
     }
-    for (const BookEntry &entry : content.books) {
-        TContentBook book{entry.id, entry.name, {}};
-        for (const int word : entry.words)
-            book.words.append(word + 1);
-        server.books.append(book);
+    for (const QList<BookEntry> *books : {&content.books, &content.trackBooks}) {
+        for (const BookEntry &entry : *books) {
+            TContentBook book{entry.id, entry.name, {}, entry.category};
+            for (const int word : entry.words)
+                book.words.append(word + 1);
+            server.books.append(book);
+        }
     }
     return server;
 }

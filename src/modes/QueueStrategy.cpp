@@ -1,10 +1,13 @@
 #include "modes/QueueStrategy.h"
 
+#include "dialogs/ManageColorPenfrm.h"
+
 #include "controls/Constant.h"
 #include "controls/RichEdits.h"
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
 #include "dialogs/LocatePagefrm.h"
+#include "dialogs/ManageColorPenfrm.h"
 #include "modes/Commands.h"
 #include "modes/QueueWorld.h"
 #include "platform/AppPaths.h"
@@ -720,5 +723,11 @@ void TQueueStrategy::NewPen()
 
 void TQueueStrategy::ManagePens()
 {
-    // The pen management dialog comes with the management dialogs.
+    if (!Channel())
+        return;
+    TfrmManageColorPen dialog(Channel(), SignedInUserId(), World ? World->HostWindow() : nullptr);
+    dialog.LoadPens();
+    dialog.exec();
+    // The pen menu shows the pens as they are now.
+    PensChanged();
 }

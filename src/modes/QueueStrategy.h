@@ -148,7 +148,7 @@ public:
     // Adds a pen for the signed-in user as rank 1 (the others move one rank down, only
     // the 100 most recent are kept) and selects it; false when nothing was stored.
     bool AddPen(quint32 colour, const QString &title);
-    // The pen management dialog comes with the management dialogs; until then nothing.
+    // The pen manager over the signed-in user's pens; then PensChanged.
     void ManagePens();
 
     // Hints: the application hint handler and the host-timer listener.

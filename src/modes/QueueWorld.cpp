@@ -612,9 +612,12 @@ void TQueueWorld::ToolbarCommand(int tag)
             top->LastPage();
         break;
     case 13: NewContent(); break;
+    case 11: ManageTips(); break;
+    case 12: Settings(); break;
+    case 16: DesignInterface(); break;
     default:
-        // 6, 7, 8, 11, 12, 16: their choosers and dialogs come with their own subsystems;
-        // until then the buttons do nothing.
+        // 6, 7, 8: their choosers come with their own subsystems; until then the buttons
+        // do nothing.
         break;
     }
 }

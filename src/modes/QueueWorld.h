@@ -43,6 +43,9 @@ struct TWorldCallbacks
     std::function<void(bool possible)> EnableBookSetup;
     std::function<void()> ApplySettings;
     std::function<void()> ApplyToolbarColour;
+    // The window's colours and size from the settings, then the host re-arranged: the
+    // settings dialog's preview, and after it closes.
+    std::function<void()> ApplyColours;
     // The window's region at its current size; the host's own shape when not set. The main
     // window gives one that also leaves out its see-through binding strip.
     std::function<QRegion()> WindowRegion;
@@ -137,6 +140,20 @@ public:
     void ToolbarCommand(int tag);
     // Tag 13: the note dialog; a confirmed title and text go to the server as a note.
     void NewContent();
+    // Tag 12: the settings dialog. The window size and the desktop and book colours it
+    // previews are put back on Cancel; then the colours apply and the top layer is
+    // arranged and activated again.
+    void Settings();
+    // Tag 16: the interface designer over the top layer's elements (not the word-list
+    // panels). The status labels show opaque while it is open. OK stores the layout for the
+    // user (and, when the window size changed, centres the window and sends the size with
+    // the settings); Cancel gives every element its stored properties back.
+    void DesignInterface();
+    // Tag 11: the tip manager; when it changed anything, the cached tips are dropped and the
+    // tool buttons rebuilt.
+    void ManageTips();
+    // The colour that makes the status labels visible in the designer.
+    quint32 DesignPromptColour() const;
 
     // Sound, word card, timer.
     void PlayWord(const TWord *word);

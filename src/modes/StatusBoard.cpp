@@ -1,5 +1,6 @@
 #include "modes/StatusBoard.h"
 
+#include "controls/ElementLayout.h"
 #include "controls/MarovekComponent.h"
 #include "controls/Symbols.h"
 #include "store/Word.h"
@@ -16,20 +17,6 @@ const QStringList &BottomRow()
                                       QStringLiteral("提示今天背记词数"), QStringLiteral("提示背记时间"),
                                       QStringLiteral("提示当前时间"),     QStringLiteral("提示总页数")};
     return names;
-}
-
-void ApplyElement(const TInterfaceObject &element, QWidget *control)
-{
-    control->setGeometry(element.Left, element.Top, element.Width, element.Height);
-    if (auto *symbol = qobject_cast<TCustomSymbol *>(control)) {
-        if (element.FontSize > 0) {
-            QFont font = symbol->font();
-            font.setPointSize(element.FontSize);
-            symbol->setFont(font);
-        }
-        symbol->SetFontColor(quint32(element.FontColor));
-        symbol->SetColor(quint32(element.Color));
-    }
 }
 
 } // namespace
@@ -98,6 +85,18 @@ void TStatusBoard::LoadLayoutElements(TUser *user)
         element->FontSize = 9;
         m_layout.Add(name, std::move(element));
     }
+    // The main window is an element too (the interface designer sizes it), where the stored
+    // layout does not hold it: at its present place and size.
+    const QString window = QStringLiteral("主界面");
+    if (!m_layout.Find(window) && m_host) {
+        auto element = std::make_unique<TInterfaceObject>(window);
+        element->Left = m_host->x();
+        element->Top = m_host->y();
+        element->Width = m_host->width();
+        element->Height = m_host->height();
+        element->Color = int(m_host->property("tag").toLongLong());
+        m_layout.Add(window, std::move(element));
+    }
     for (const auto &[name, element] : m_layout)
         element->Control = Control(name);
 }
@@ -157,7 +156,7 @@ void TStatusBoard::ApplyLayout()
         QWidget *control = Control(name);
         if (!control || control == m_host)
             continue;
-        ApplyElement(*element, control);
+        ElementLayout::Apply(*element, control);
     }
     for (const auto &[name, control] : m_controls) {
         if (control && control != m_host && !name.contains(QStringLiteral("单词列表")))

@@ -52,3 +52,47 @@ bool TColourPens::Add(quint32 colour, const QString &title)
     database.rollback();
     return false;
 }
+
+std::vector<TColourPens::TPenRow> TColourPens::All() const
+{
+    std::vector<TPenRow> pens;
+    if (!m_channel)
+        return pens;
+    SqliteDataset *rows = m_channel->Query(QString::asprintf(Statements::AllColourPens, m_userId));
+    if (!rows)
+        return pens;
+    for (rows->first(); !rows->eof(); rows->next())
+        pens.push_back({rows->fieldByName("ID").asInteger(), rows->fieldByName("Title").asText(),
+                        quint32(rows->fieldByName("PenColor").asLargeInt()),
+                        rows->fieldByName("Sequence").asInteger()});
+    return pens;
+}
+
+bool TColourPens::Reorder(const std::vector<int> &ids)
+{
+    if (!m_channel)
+        return false;
+    QStringList statements;
+    int sequence = 0;
+    for (const int id : ids)
+        statements << QString::asprintf(Statements::SetColourPenSequence, ++sequence, id, m_userId);
+    return statements.isEmpty() || m_channel->ExecuteListInTransaction(statements);
+}
+
+bool TColourPens::Remove(const std::vector<int> &ids)
+{
+    if (!m_channel)
+        return false;
+    QStringList statements;
+    for (const int id : ids)
+        statements << QString::asprintf(Statements::DeleteColourPen, id, m_userId);
+    return statements.isEmpty() || m_channel->ExecuteListInTransaction(statements);
+}
+
+bool TColourPens::Rename(int id, const QString &title)
+{
+    if (!m_channel || title.trimmed().isEmpty())
+        return false;
+    return m_channel->ExecuteInTransaction(
+        QString::asprintf(Statements::RenameColourPen, SqlQuoted(title).toUtf8().constData(), id, m_userId));
+}

@@ -21,6 +21,15 @@ public:
         QString Title;
     };
 
+    // One pen as the pen manager shows it.
+    struct TPenRow
+    {
+        int Id = 0;
+        QString Title;
+        quint32 Colour = 0;
+        int Sequence = 0;
+    };
+
     TColourPens(TAdoChannel *channel, int userId) : m_channel(channel), m_userId(userId) {}
 
     // The user's pens, most recently chosen first, at most limit of them.
@@ -30,6 +39,15 @@ public:
     // Adds a pen as the most recent one (the others move one place back, only the
     // KeptPens most recent are kept); false when it was not stored.
     bool Add(quint32 colour, const QString &title);
+
+    // Every pen of the user by Sequence.
+    std::vector<TPenRow> All() const;
+    // Gives the pens of ids (in that order) the sequences 1, 2, ...
+    bool Reorder(const std::vector<int> &ids);
+    // Deletes the user's pens of ids; the others keep their sequences.
+    bool Remove(const std::vector<int> &ids);
+    // Renames the user's pen; false for a blank title or when nothing was stored.
+    bool Rename(int id, const QString &title);
 
 private:
     TAdoChannel *m_channel; // not owned

@@ -91,6 +91,24 @@ inline constexpr char InsertColourPen[] =
 inline constexpr char PruneColourPens[] =
     "delete from ColorPen where UserID = %d and ID not in (select ID from ColorPen where "
     "UserID = %d order by Sequence limit %d) ";
+// The pen manager: every pen of the user in order, and the changes it makes to one pen.
+inline constexpr char AllColourPens[] = "select * from ColorPen where UserID = %d order by Sequence";
+inline constexpr char SetColourPenSequence[] =
+    "update ColorPen set Sequence = %d where ID = %d and UserID = %d";
+inline constexpr char DeleteColourPen[] = "delete from ColorPen where ID = %d and UserID = %d";
+inline constexpr char RenameColourPen[] = "Update ColorPen set Title = '%s' where ID = %d and UserID = %d";
+
+// The tip manager: a layer's tips of a user with their visibility in the user's order,
+// and the changes it makes to one of them.
+inline constexpr char LayerTipRows[] =
+    "select Tips.*, Visible from Tips, PressCount where UserID = %d and PressCount.LayerKey = "
+    "Tips.LayerKey and PressCount.LayerID = Tips.LayerID and PressCount.LayerID = %d order by Sequence1";
+inline constexpr char SetTipVisible[] =
+    "Update PressCount set Visible = %d where UserID = %d and LayerID = %d and LayerKey = %d";
+inline constexpr char DeleteTip[] =
+    "delete from PressCount where UserID = %d and LayerID = %d and LayerKey = %d";
+inline constexpr char SetTipSequence[] =
+    "Update PressCount set Sequence1 = %d where UserID = %d and LayerID = %d and LayerKey = %d";
 
 // The tables the downloads empty and refill through datasets.
 inline constexpr char DeleteQuestions[] = "delete from Question";

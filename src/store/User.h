@@ -59,7 +59,7 @@ public:
 
 // One screen element of a user's layout. The properties are numbered 1 left, 2 top,
 // 3 width, 4 height, 5 colour, 6 font size, 7 font colour. Applying them to a control
-// belongs to the user interface, which attaches the control here.
+// belongs to the user interface (controls/ElementLayout.h), which attaches the control here.
 class TInterfaceObject
 {
 public:

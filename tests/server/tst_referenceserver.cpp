@@ -42,7 +42,9 @@ QJsonObject Mark(int userId, int category, int book, int word, int ability, int 
     return request;
 }
 
-// Small content: book 10 with words 1..8, book 20 with words 101..103, book 30 with 400 words.
+// Small content: book 10 with words 1..8, book 20 with words 101..103, book 30 with 400 words;
+// the tracks' own books 50 (category 5, words 101..103), 310 (31, words 1..3) and 320 (32,
+// words 4..6).
 TServerContent SmallContent()
 {
     TServerContent content;
@@ -64,6 +66,9 @@ TServerContent SmallContent()
         large.words.append(id);
     }
     content.books = {first, second, large};
+    content.books.append(TContentBook{50, QStringLiteral("综合一"), {101, 102, 103}, 5});
+    content.books.append(TContentBook{310, QStringLiteral("拼写一"), {1, 2, 3}, 31});
+    content.books.append(TContentBook{320, QStringLiteral("听写一"), {4, 5, 6}, 32});
     // A word of no book, with a name that can be said.
     content.words.insert(2000, TContentWord{2000, QStringLiteral("go"), {}, QStringLiteral("v. 去"), {}, {}});
     return content;
@@ -413,6 +418,157 @@ private slots:
         for (const QJsonValue &word : post(Envelope(28, user))["data"].toArray())
             ids << word["Word_ID"].toInt();
         QCOMPARE(ids, (QList<int>{101, 102, 103}));
+    }
+
+    void categoryBooksOfEachTrack_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QList<int>>("books");
+        QTest::addColumn<int>("shownCategory");
+        QTest::newRow("list track") << 0 << QList<int>{10, 20, 30} << 1;
+        QTest::newRow("word books") << 1 << QList<int>{10, 20, 30} << 1;
+        QTest::newRow("comprehensive") << 5 << QList<int>{50} << 5;
+        QTest::newRow("spelling: own books first") << 31 << QList<int>{310, 10, 20, 30} << 31;
+        QTest::newRow("dictation: own books first") << 32 << QList<int>{320, 10, 20, 30} << 32;
+        QTest::newRow("no such category") << 7 << QList<int>{} << 0;
+    }
+
+    void categoryBooksOfEachTrack()
+    {
+        QFETCH(int, category);
+        QFETCH(QList<int>, books);
+        QFETCH(int, shownCategory);
+        QJsonObject request = Envelope(6, signedInUser());
+        request["CategoryID"] = category;
+        const QJsonObject answer = post(request);
+        QCOMPARE(answer["code"].toInt(-1), 0);
+        QList<int> ids;
+        for (const QJsonValue &book : answer["data"].toArray()) {
+            ids << book["Book_ID"].toInt();
+            QCOMPARE(book["Category_ID"].toInt(), shownCategory);
+            QVERIFY(book["Book_Count"].toInt() > 0);
+        }
+        QCOMPARE(ids, books);
+    }
+
+    // The settings dialog's lists: "-1" and then the chosen ids, added or removed together.
+    void bookListsChangeTogether()
+    {
+        const int user = signedInUser();
+        const auto change = [&](int code, int category, const QString &text) {
+            QJsonObject request = Envelope(code, user);
+            request["CategoryID"] = category;
+            request["strBookID"] = text;
+            return post(request)["code"].toInt(-1);
+        };
+        const auto chosen = [&] {
+            QJsonObject request = Envelope(27, user);
+            request["strBookID"] = "1,5,31,32";
+            QList<QPair<int, int>> books;
+            for (const QJsonValue &book : post(request)["data"].toArray())
+                books << qMakePair(book["Category_ID"].toInt(), book["Book_ID"].toInt());
+            return books;
+        };
+        using Books = QList<QPair<int, int>>;
+        QCOMPARE(chosen(), (Books{{1, 10}, {31, 10}, {32, 10}}));
+
+        QCOMPARE(change(8, 31, "-1,310,20"), 0);
+        QCOMPARE(change(8, 5, "-1,50"), 0);
+        QCOMPARE(chosen(), (Books{{1, 10}, {5, 50}, {31, 10}, {31, 310}, {31, 20}, {32, 10}}));
+        // A book the category does not offer, or an unknown one, changes nothing at all.
+        QCOMPARE(change(8, 32, "-1,320,310"), int(Protocol::Code::BadValue));
+        QCOMPARE(change(8, 32, "-1,320,99"), int(Protocol::Code::NotFound));
+        QCOMPARE(change(8, 32, "-1"), int(Protocol::Code::NotFound));
+        QCOMPARE(change(8, 2, "-1,10"), int(Protocol::Code::BadValue));
+        QCOMPARE(chosen().size(), 6);
+
+        // The comprehensive list shows the word books too, and takes them off.
+        QCOMPARE(change(7, 5, "-1,10,50"), 0);
+        QCOMPARE(change(7, 31, "-1,10,20"), 0);
+        QCOMPARE(chosen(), (Books{{31, 310}, {32, 10}}));
+        // Removing a book that is not chosen changes nothing.
+        QCOMPARE(change(7, 32, "-1,10,320"), int(Protocol::Code::NotFound));
+        QCOMPARE(chosen(), (Books{{31, 310}, {32, 10}}));
+
+        // The position in a book goes back with the list.
+        QJsonObject index = Envelope(12, user);
+        index["CategoryID"] = 31;
+        index["BookID"] = 310;
+        index["BookIndex"] = 3;
+        QCOMPARE(post(index)["code"].toInt(-1), 0);
+        QJsonObject request = Envelope(27, user);
+        request["strBookID"] = "31";
+        QCOMPARE(post(request)["data"].toArray().first()["Book_Index"].toInt(), 3);
+    }
+
+    // The due words of a track come from the account's books of that track; the list
+    // tracks take the word books and the comprehensive books.
+    void dueWordsOfTrackBooks_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QList<int>>("words");
+        QTest::newRow("list with a comprehensive book") << 0 << 50 << QList<int>{101, 102, 103};
+        QTest::newRow("spelling") << 31 << 310 << QList<int>{1, 2, 3};
+        QTest::newRow("dictation") << 32 << 320 << QList<int>{4, 5, 6};
+    }
+
+    void dueWordsOfTrackBooks()
+    {
+        QFETCH(int, category);
+        QFETCH(int, book);
+        QFETCH(QList<int>, words);
+        const int user = signedInUser();
+        const int bookCategory = category == 0 ? 5 : category;
+        QJsonObject add = Envelope(8, user);
+        add["CategoryID"] = bookCategory;
+        add["strBookID"] = QStringLiteral("-1,%1").arg(book);
+        QCOMPARE(post(add)["code"].toInt(-1), 0);
+        QJsonObject remove = Envelope(7, user);
+        remove["CategoryID"] = bookCategory;
+        remove["strBookID"] = "-1,10";
+        QCOMPARE(post(remove)["code"].toInt(-1), 0);
+
+        QJsonObject due = Envelope(28, user);
+        due["CategoryID"] = category;
+        QList<int> ids;
+        for (const QJsonValue &word : post(due)["data"].toArray()) {
+            QCOMPARE(word["Book_ID"].toInt(), book);
+            ids << word["Word_ID"].toInt();
+        }
+        QCOMPARE(ids, words);
+        // A word of that book is marked on the track.
+        QCOMPARE(post(Mark(user, category, book, words.first(), 8, 1))["code"].toInt(-1), 0);
+    }
+
+    void settingRanges_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("认识 below zero") << "User_SecondValue" << -5 << true;
+        QTest::newRow("认识 at its lowest") << "User_SecondValue" << -30000 << true;
+        QTest::newRow("认识 too low") << "User_SecondValue" << -30001 << false;
+        QTest::newRow("speed below zero") << "User_Speed" << -1 << false;
+    }
+
+    void settingRanges()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, value);
+        QFETCH(bool, stored);
+        const int user = signedInUser();
+        QJsonObject entry = Envelope(37, user);
+        entry["strBookID"] = key;
+        entry["VocamoAbility"] = value;
+        const int code =
+            post(QJsonObject{{"OperateType", 37}, {"params", QJsonArray{entry}}})["code"].toInt(-1);
+        QCOMPARE(code == 0, stored);
+        const QJsonObject field{
+            {"OperateType", 1}, {"UserID", user}, {"FieldValue", value}, {"FieldName", key}};
+        QCOMPARE(post(field, kConfig)["code"].toInt(-1) == 0, stored);
+        if (stored)
+            QCOMPARE(m_server->setting(kAccount, key), value);
     }
 
     void wordMarkChangesState()
