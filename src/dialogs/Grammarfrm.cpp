@@ -16,11 +16,13 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -244,8 +246,13 @@ void TfrmGrammar::FormShow()
     m_root = std::make_unique<TBookInfo>(Channel, 0);
     m_root->ListId = RootChapter;
     m_root->ListTitle = RootTitle;
+    // Images 3 and 4: a closed folder, an open one while selected.
+    QIcon chapterIcon;
+    chapterIcon.addPixmap(style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16), QIcon::Normal);
+    chapterIcon.addPixmap(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
     auto *rootItem = new QTreeWidgetItem(tvZj, QStringList{RootTitle});
     rootItem->setData(0, ChapterRole, RootChapter);
+    rootItem->setIcon(0, chapterIcon);
     TChapterTree chapters;
     const bool loaded = LoadCatalogue(chapters, *m_root, 2);
     QHash<TBookInfo *, QTreeWidgetItem *> items{{m_root.get(), rootItem}};
@@ -253,6 +260,7 @@ void TfrmGrammar::FormShow()
         QTreeWidgetItem *parent = items.value(node.parent, rootItem);
         auto *item = new QTreeWidgetItem(parent, QStringList{node.text});
         item->setData(0, ChapterRole, node.child->ListId);
+        item->setIcon(0, chapterIcon);
         items.insert(node.child, item);
     }
     QTreeWidgetItem *chosen = nullptr;
