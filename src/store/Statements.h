@@ -102,6 +102,31 @@ inline constexpr char QuestionInfos[] = "select * from QuestionInfo ";
 inline constexpr char DeleteCompositions[] = "delete from Composition";
 inline constexpr char Compositions[] = "select * from Composition";
 
+// The trigram index of the headwords: serves name searches with a leading wildcard, kept
+// in step with TotalWords by triggers. A store without it gets it when opened.
+inline constexpr char WordNameIndexExists[] =
+    "select count(*) as N from sqlite_master where type = 'table' and name = 'WordNameGrams'";
+inline constexpr char CreateWordNameIndex[] =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS WordNameGrams USING fts5(WORD_NAME, content='TotalWords', "
+    "content_rowid='WORD_ID', tokenize='trigram')";
+inline constexpr char CreateWordNameInsertTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS TotalWords_GramsInsert AFTER INSERT ON TotalWords BEGIN "
+    "INSERT INTO WordNameGrams(rowid, WORD_NAME) VALUES (new.WORD_ID, new.WORD_NAME); END";
+inline constexpr char CreateWordNameDeleteTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS TotalWords_GramsDelete AFTER DELETE ON TotalWords BEGIN "
+    "INSERT INTO WordNameGrams(WordNameGrams, rowid, WORD_NAME) VALUES ('delete', old.WORD_ID, "
+    "old.WORD_NAME); "
+    "END";
+inline constexpr char CreateWordNameUpdateTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS TotalWords_GramsUpdate AFTER UPDATE OF WORD_ID, WORD_NAME ON TotalWords "
+    "BEGIN "
+    "INSERT INTO WordNameGrams(WordNameGrams, rowid, WORD_NAME) VALUES ('delete', old.WORD_ID, "
+    "old.WORD_NAME); "
+    "INSERT INTO WordNameGrams(rowid, WORD_NAME) VALUES (new.WORD_ID, new.WORD_NAME); END";
+inline constexpr char RebuildWordNameIndex[] = "INSERT INTO WordNameGrams(WordNameGrams) VALUES ('rebuild')";
+// The condition of a name pattern served by the index ('%s' the quote-safe LIKE pattern).
+inline constexpr char WordNameIndexTerm[] =
+    " TotalWords.WORD_ID in (select rowid from WordNameGrams where WORD_NAME like '%s')";
 // Exercises and exam papers: the question model, its scoring and the paper builder.
 inline constexpr char ChoicesOfQuestion[] = "select * from Choice where QuestionID = %d order by ChoiceIndex";
 inline constexpr char MaterialRow[] =
