@@ -336,8 +336,11 @@ def inflections(word, irregular):
         # "an" + "d" is "and", "us" + "ed" is "used": short words take only their plural.
         return {word, word + "s"} | set(irregular.get(word, []))
     forms = {word, word + "s", word + "es", word + "ed", word + "d", word + "ing", word + "er", word + "est",
-             word + "ly", word[:-1] + "ies", word[:-1] + "ied", word[:-1] + "ing", word + word[-1:] + "ed",
-             word + word[-1:] + "ing", word + word[-1:] + "er", word[:-1] + "ier", word[:-1] + "iest"}
+             word + "ly", word + word[-1:] + "ed", word + word[-1:] + "ing", word + word[-1:] + "er"}
+    if word.endswith("e"):
+        forms.add(word[:-1] + "ing")
+    if word.endswith("y"):
+        forms.update(word[:-1] + suffix for suffix in ("ies", "ied", "ier", "iest", "ily"))
     forms.update(irregular.get(word, []))
     return forms
 
@@ -548,10 +551,10 @@ def main():
     in_list = {w.lower() for w in all_words}
     hand_by_name = {r[0].lower(): r for r in hand_rows}
 
-    corrections = collections.defaultdict(set)
+    corrections = collections.defaultdict(dict)
     for r in rows(read_lines(os.path.join(data, "corrections.tsv"))):
         if len(r) >= 2:
-            corrections[r[0].strip().lower()].add(r[1].strip())
+            corrections[r[0].strip().lower()][r[1].strip()] = r[2].strip() if len(r) > 2 else ""
 
     def related(word, limit=6):
         """Synonyms, antonyms and related words from WordNet."""
@@ -659,7 +662,10 @@ def main():
             fields[field] = "corrections.tsv"
         provenance.append("\t".join([w] + list(fields.values()) + [line_digest(line)]))
         for p in problems:
-            report.append("\t".join([w, p, meaning]))
+            # A problem already mended by hand is no longer reported.
+            field = "example" if "example" in p else "meaning"
+            if field not in corrections.get(w, {}):
+                report.append("\t".join([w, p, meaning]))
     for w in hand_names:
         lw = w.lower()
         fields = {"IPA": "words.tsv", "meaning": "words.tsv", "usage": "words.tsv", "example": "words.tsv",
@@ -715,6 +721,7 @@ def main():
     note_rows = []
     meanings = {r[0].lower(): r[2] for r in hand_rows}
     meanings.update({w: verbatim[w].split("\t")[2] if w in verbatim else chosen[w][0] for w in order})
+    meanings.update({w: c["meaning"] for w, c in corrections.items() if "meaning" in c})
     with_links = 0
     for i, w in enumerate(ranked):
         lw = w.lower()

@@ -706,10 +706,11 @@ void TestSampleStore::frequencyBooks_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("words");
-    QTest::newRow("basic") << QStringLiteral("基础 1000") << 1000;
-    QTest::newRow("core") << QStringLiteral("核心 3000") << 2000;
-    QTest::newRow("advanced") << QStringLiteral("进阶 5000") << 2000;
-    QTest::newRow("extended") << QStringLiteral("拓展 8000") << 3000;
+    QTest::addColumn<bool>("translated"); // every example of the book has its translation
+    QTest::newRow("basic") << QStringLiteral("基础 1000") << 1000 << true;
+    QTest::newRow("core") << QStringLiteral("核心 3000") << 2000 << true;
+    QTest::newRow("advanced") << QStringLiteral("进阶 5000") << 2000 << false;
+    QTest::newRow("extended") << QStringLiteral("拓展 8000") << 3000 << false;
 }
 
 // The frequency-band books reach the server's content with words of the store, each word
@@ -718,6 +719,7 @@ void TestSampleStore::frequencyBooks()
 {
     QFETCH(QString, name);
     QFETCH(int, words);
+    QFETCH(bool, translated);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("VocamoServer.content"));
     QProcess process;
@@ -739,13 +741,20 @@ void TestSampleStore::frequencyBooks()
     QVERIFY(found);
     QCOMPARE(found->words.size(), words);
     QCOMPARE(QSet<int>(found->words.begin(), found->words.end()).size(), words);
-    const auto stored = Query(m_db.get(), QStringLiteral("select WORD_ID, WORD_NAME from TotalWords"));
+    const auto stored =
+        Query(m_db.get(), QStringLiteral("select WORD_ID, WORD_NAME, WORD_CLASS from TotalWords"));
     QHash<int, QString> names;
-    for (const QVariantList &row : stored)
+    QSet<int> withTranslation;
+    for (const QVariantList &row : stored) {
         names.insert(row.value(0).toInt(), row.value(1).toString());
+        if (!row.value(2).toString().isEmpty())
+            withTranslation.insert(row.value(0).toInt());
+    }
     for (const int id : found->words) {
         QVERIFY(!inOtherBands.contains(id));
         QCOMPARE(content.words.value(id).name, names.value(id));
+        if (translated)
+            QVERIFY2(withTranslation.contains(id), qPrintable(names.value(id)));
     }
 }
 
