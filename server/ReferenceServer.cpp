@@ -327,6 +327,20 @@ TReferenceServer::WordState TReferenceServer::wordState(const QString &account, 
     return state;
 }
 
+TReferenceServer::QuestionRecord TReferenceServer::questionRecord(const QString &account, int questionId)
+{
+    if (!d->openStore(nullptr))
+        return {};
+    const auto found = d->store.findByName(account);
+    if (!found)
+        return {};
+    const auto records = d->store.questionRecords(found->id);
+    const auto record = records.constFind(questionId);
+    if (record == records.constEnd())
+        return {};
+    return QuestionRecord{record->answers, record->correct, record->lastDay, record->hardness};
+}
+
 int TReferenceServer::userId(const QString &account)
 {
     if (!d->openStore(nullptr))

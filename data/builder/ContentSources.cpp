@@ -492,6 +492,35 @@ QString SyntheticName(int n)
 
 } // namespace
 
+void ReadQuestionTypes(const QString &dir, Content &content, QStringList &errors)
+{
+    QSet<int> seen;
+    ForEachRow(dir, QStringLiteral("questiontypes.tsv"), errors, [&](const Row &row, const Reporter &report) {
+        const QStringList &f = row.fields;
+        QuestionTypeEntry entry;
+        bool pointsOk = false;
+        bool partOk = false;
+        if (f.size() == 6) {
+            entry.points = f[4].toDouble(&pointsOk);
+            entry.partPoints = f[5].toDouble(&partOk);
+        }
+        if (f.size() != 6 || !ParseInt(f[0], 1, 23, entry.type) || !ParseInt(f[1], 1, 100, entry.sequence)
+            || f[2].isEmpty() || !pointsOk || !partOk || entry.points < 0 || entry.partPoints < 0) {
+            report(row.line, QStringLiteral("expected type 1-23, section order, name, description, points, "
+                                            "partial points"));
+            return;
+        }
+        if (seen.contains(entry.type)) {
+            report(row.line, QStringLiteral("type %1 listed twice").arg(entry.type));
+            return;
+        }
+        seen.insert(entry.type);
+        entry.name = f[2];
+        entry.description = f[3];
+        content.questionTypes << entry;
+    });
+}
+
 bool ReadContent(const QString &dataDir, Content &content, QStringList &errors)
 {
     const auto before = errors.size();
@@ -505,6 +534,7 @@ bool ReadContent(const QString &dataDir, Content &content, QStringList &errors)
     ReadTips(dataDir, content, errors);
     ReadIrregulars(dataDir, content, errors);
     ReadLayout(dataDir, content, errors);
+    ReadQuestionTypes(dataDir, content, errors);
     if (content.words.isEmpty())
         errors << QStringLiteral("%1/words.tsv: no words").arg(dataDir);
     return errors.size() == before;

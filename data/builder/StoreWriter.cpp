@@ -199,6 +199,25 @@ bool WriteLayout(SqliteDatabase &w, const Content &content)
     return true;
 }
 
+// The scoring template of the exercise papers: the rows of user 12 every paper copies.
+bool WriteQuestionTypes(SqliteDatabase &w, const Content &content)
+{
+    for (const QuestionTypeEntry &entry : content.questionTypes) {
+        SqliteStatement insert = w.prepare(
+            "insert into QuestionTypeInfo(UserID, QuestionType, QuestionSequence, TypeName, TypeDesc, "
+            "TypeScore, TypePartScore) values(12, ?, ?, ?, ?, ?, ?)");
+        insert.bind(entry.type)
+            .bind(entry.sequence)
+            .bind(entry.name)
+            .bind(entry.description)
+            .bind(entry.points)
+            .bind(entry.partPoints);
+        if (!insert.run())
+            return false;
+    }
+    return true;
+}
+
 bool WriteContent(SqliteDatabase &w, const QByteArray &schema, const Content &content)
 {
     // The file is private until renamed into place, so durability is left to the end.
@@ -206,7 +225,7 @@ bool WriteContent(SqliteDatabase &w, const QByteArray &schema, const Content &co
            && w.execScript(QString::fromUtf8(schema)) && w.exec(QStringLiteral("BEGIN")) && WriteFixedRows(w)
            && WriteBooks(w, content) && WriteWords(w, content) && WriteExamples(w, content)
            && WriteNotes(w, content) && WriteIrregulars(w, content) && WriteTips(w, content)
-           && WriteLayout(w, content) && w.exec(QStringLiteral("COMMIT"));
+           && WriteLayout(w, content) && WriteQuestionTypes(w, content) && w.exec(QStringLiteral("COMMIT"));
 }
 
 } // namespace

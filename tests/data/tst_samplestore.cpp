@@ -160,6 +160,7 @@ private slots:
     void failedBuildKeepsPreviousStore();
     void duplicateWordsReported();
     void syntheticWords();
+    void scoringTemplateOfEveryType();
     void contentAtScale();
     void handWrittenWordsUnchanged();
     void notesLinkToExistingWords();
@@ -476,6 +477,25 @@ void TestSampleStore::textComparesIgnoreCase()
                                          "'English', 'end') order by WORD_NAME"));
     QCOMPARE(sorted.size(), 3);
     QCOMPARE(sorted[1].value(0).toString(), QStringLiteral("English"));
+}
+
+// Every paper copies the scoring template of user 12: every type the exercise bank holds
+// has a row with points, so no chosen question is left out of a paper.
+void TestSampleStore::scoringTemplateOfEveryType()
+{
+    for (const int type : {3, 4, 5, 10, 11, 13, 14, 15, 16, 17, 18, 23}) {
+        const auto rows =
+            Query(m_db.get(), QStringLiteral("select TypeName, TypeScore, QuestionSequence from "
+                                             "QuestionTypeInfo where UserID = 12 and QuestionType = %1")
+                                  .arg(type));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(!rows[0].value(0).toString().isEmpty());
+        QVERIFY(rows[0].value(1).toDouble() > 0);
+    }
+    const auto sections =
+        Query(m_db.get(), QStringLiteral("select count(distinct QuestionSequence), count(*) from "
+                                         "QuestionTypeInfo where UserID = 12"));
+    QCOMPARE(sections[0].value(0).toInt(), sections[0].value(1).toInt());
 }
 
 void TestSampleStore::tipsOfTheListLayers()
