@@ -1,5 +1,7 @@
 #include "AccountStore.h"
 
+#include "sync/protocol/Protocol.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -40,6 +42,9 @@ const char *const kSchema =
     " value integer not null, primary key(user_id, code, name));"
     "create table if not exists answers(answer_id integer primary key, user_id integer not null, body text);"
     "create index if not exists answers_by_user on answers(user_id);"
+    "create table if not exists question_records(user_id integer not null, question_id integer not null,"
+    " answers integer not null, correct integer not null, last_day integer not null,"
+    " primary key(user_id, question_id));"
     "create table if not exists compositions(composition_id integer primary key, user_id integer not null,"
     " article_id integer not null, hash text not null, content blob, write_date real);"
     "create index if not exists compositions_by_user on compositions(user_id, article_id);"
@@ -427,12 +432,49 @@ bool TAccountStore::setField(int userId, int code, const QString &name, qint64 v
     return upsert.run();
 }
 
-bool TAccountStore::addAnswers(int userId, const QByteArray &json)
+bool TAccountStore::addAnswers(int userId, const QByteArray &json, const QList<QuestionAnswer> &answers)
 {
     std::lock_guard lock(m_mutex);
+    if (!begin())
+        return false;
     auto insert = m_db.prepare("insert into answers(user_id, body) values(?, ?)");
     insert.bind(userId).bind(QString::fromUtf8(json));
-    return insert.run();
+    bool stored = insert.run();
+    auto upsert =
+        m_db.prepare("insert into question_records(user_id, question_id, answers, correct, last_day) "
+                     "values(?, ?, 1, ?, ?) "
+                     "on conflict(user_id, question_id) do update set answers = answers + 1, "
+                     "correct = correct + excluded.correct, last_day = max(last_day, excluded.last_day)");
+    for (const QuestionAnswer &answer : answers) {
+        if (!stored)
+            break;
+        upsert.bind(userId).bind(answer.questionId).bind(answer.correct ? 1 : 0).bind(answer.day);
+        stored = upsert.run();
+    }
+    return commit(stored && upsert.isValid());
+}
+
+QHash<int, TAccountStore::QuestionRecord> TAccountStore::questionRecords(int userId)
+{
+    std::lock_guard lock(m_mutex);
+    QHash<int, QuestionRecord> records;
+    auto answered = m_db.prepare(
+        "select question_id, answers, correct, last_day from question_records where user_id = ?");
+    answered.bind(userId);
+    while (answered.step()) {
+        const int id = int(answered.integer(0));
+        records.insert(id, QuestionRecord{id, int(answered.integer(1)), int(answered.integer(2)),
+                                          int(answered.integer(3)), 0});
+    }
+    auto rated = m_db.prepare("select item_id, value, day from item_states where user_id = ? and kind = ?");
+    rated.bind(userId).bind(int(Protocol::Op::QuestionHardness));
+    while (rated.step()) {
+        QuestionRecord &record = records[int(rated.integer(0))];
+        record.questionId = int(rated.integer(0));
+        record.hardness = int(rated.integer(1));
+        record.lastDay = std::max(record.lastDay, int(rated.integer(2)));
+    }
+    return records;
 }
 
 bool TAccountStore::saveComposition(int userId, int articleId, const QString &hash, const QByteArray &content,

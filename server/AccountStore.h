@@ -95,7 +95,24 @@ public:
     // Reading (31), question (36) and composition (42) hardness or state per item.
     bool setItemState(int userId, int kind, int itemId, int value, int day);
     bool setField(int userId, int code, const QString &name, qint64 value);
-    bool addAnswers(int userId, const QByteArray &json);
+    // One answered question of an answer batch (34): whether it was right, and the day.
+    struct QuestionAnswer
+    {
+        int questionId = 0;
+        bool correct = false;
+        int day = 0;
+    };
+    // The account's history with a question: answers recorded, right ones, the last day, and
+    // the hardness it rated (36).
+    struct QuestionRecord
+    {
+        int questionId = 0, answers = 0, correct = 0, lastDay = 0, hardness = 0;
+    };
+    // Keeps the batch as sent and adds its answers to the account's records, in one
+    // transaction.
+    bool addAnswers(int userId, const QByteArray &json, const QList<QuestionAnswer> &answers);
+    // Every question the account answered or rated, by question id.
+    QHash<int, QuestionRecord> questionRecords(int userId);
     bool saveComposition(int userId, int articleId, const QString &hash, const QByteArray &content,
                          double now);
     bool deleteComposition(int userId, const QString &hash);

@@ -182,7 +182,9 @@ TReferenceServer::~TReferenceServer()
 
 QString TReferenceServer::defaultContentPath()
 {
-    return ExecutableFolder() + QStringLiteral("/VocamoServer.content");
+    const QString name = QStringLiteral("VocamoServer.content");
+    const QString shipped = ShippedFile(name);
+    return shipped.isEmpty() ? ExecutableFolder() + QLatin1Char('/') + name : shipped;
 }
 
 bool TReferenceServer::start(QString *error)
@@ -323,6 +325,20 @@ TReferenceServer::WordState TReferenceServer::wordState(const QString &account, 
         state = WordState{row->ability, row->count, row->round, row->time, true};
     }
     return state;
+}
+
+TReferenceServer::QuestionRecord TReferenceServer::questionRecord(const QString &account, int questionId)
+{
+    if (!d->openStore(nullptr))
+        return {};
+    const auto found = d->store.findByName(account);
+    if (!found)
+        return {};
+    const auto records = d->store.questionRecords(found->id);
+    const auto record = records.constFind(questionId);
+    if (record == records.constEnd())
+        return {};
+    return QuestionRecord{record->answers, record->correct, record->lastDay, record->hardness};
 }
 
 int TReferenceServer::userId(const QString &account)

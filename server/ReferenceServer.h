@@ -76,6 +76,13 @@ public:
     };
     WordState wordState(const QString &account, int category, int bookId, int wordId);
     int userId(const QString &account); // 0 when unknown
+    // The account's record of an exercise question: answers, right answers, last day,
+    // hardness (all 0 when it has none).
+    struct QuestionRecord
+    {
+        int answers = 0, correct = 0, lastDay = 0, hardness = 0;
+    };
+    QuestionRecord questionRecord(const QString &account, int questionId);
     // A stored setting of the account (UserInfo member); `fallback` when not stored.
     int setting(const QString &account, const QString &key, int fallback = 0);
 
@@ -89,7 +96,8 @@ public:
     QString bucketUrl() const;
     TBucketKeys bucketKeys() const;
 
-    // VocamoServer.content beside the executable.
+    // VocamoServer.content where the program keeps its shipped files (ShippedFile: the
+    // program folder, the executable's folder, <prefix>/share/<name> when installed).
     static QString defaultContentPath();
 
 private:

@@ -24,6 +24,19 @@ QList<const TContentBook *> TServerContent::booksOf(int category) const
     return result;
 }
 
+const TContentQuestion *TServerContent::question(int id) const
+{
+    const auto found = questionIndex.constFind(id);
+    return found == questionIndex.constEnd() ? nullptr : &questions[*found];
+}
+
+void TServerContent::indexQuestions()
+{
+    questionIndex.clear();
+    for (qsizetype i = 0; i < questions.size(); ++i)
+        questionIndex.insert(questions[i].id, i);
+}
+
 namespace {
 
 const char *const kSchema =
@@ -32,7 +45,109 @@ const char *const kSchema =
     "create table book_words(book_id integer not null, position integer not null, word_id integer not null,"
     " primary key(book_id, position));"
     "create table words(word_id integer primary key, word_name text not null, word_symbol text,"
-    " word_trans text, word_example text, word_class text);";
+    " word_trans text, word_example text, word_class text);"
+    "create table chapters(list_id text primary key, list_pid text not null, title text not null,"
+    " sequence integer not null);"
+    "create table questions(question_id integer primary key, material_id integer not null, qnum1 integer,"
+    " question_type integer not null, number integer, suite_flag integer not null, question_order integer,"
+    " key_index integer, sub_type integer, char_count integer, versatile integer, content text,"
+    " explain text, model_answer text, hash text, chapter_id text, title text, subject text,"
+    " position integer not null);"
+    "create table choices(question_id integer not null, choice_index integer not null, content text,"
+    " stream text, primary key(question_id, choice_index));";
+
+// The exercise bank's tables; false with the database's error.
+bool WriteExercises(SqliteDatabase &db, const TServerContent &content)
+{
+    int sequence = 0;
+    for (const TContentChapter &chapter : content.chapters) {
+        auto insert =
+            db.prepare("insert into chapters(list_id, list_pid, title, sequence) values(?, ?, ?, ?)");
+        insert.bind(chapter.id)
+            .bind(chapter.parentId)
+            .bind(chapter.title)
+            .bind(chapter.sequence ? chapter.sequence : ++sequence);
+        if (!insert.run())
+            return false;
+    }
+    int position = 0;
+    for (const TContentQuestion &q : content.questions) {
+        auto insert = db.prepare(
+            "insert into questions(question_id, material_id, qnum1, question_type, number, suite_flag, "
+            "question_order, key_index, sub_type, char_count, versatile, content, explain, model_answer, "
+            "hash, "
+            "chapter_id, title, subject, position) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?)");
+        insert.bind(q.id)
+            .bind(q.materialId)
+            .bind(q.qnum1)
+            .bind(q.type)
+            .bind(q.number)
+            .bind(q.suiteFlag)
+            .bind(q.order)
+            .bind(q.keyIndex)
+            .bind(q.subType)
+            .bind(q.charCount)
+            .bind(q.versatile)
+            .bind(q.content)
+            .bind(q.explain)
+            .bind(q.modelAnswer)
+            .bind(q.hash)
+            .bind(q.chapterId)
+            .bind(q.title)
+            .bind(q.subject)
+            .bind(++position);
+        if (!insert.run())
+            return false;
+        for (const TContentChoice &choice : q.choices) {
+            auto add = db.prepare(
+                "insert into choices(question_id, choice_index, content, stream) values(?, ?, ?, ?)");
+            add.bind(q.id).bind(choice.index).bind(choice.text).bind(choice.stream);
+            if (!add.run())
+                return false;
+        }
+    }
+    return true;
+}
+
+// The exercise bank of a content file; a file written before the bank existed has none.
+bool LoadExercises(SqliteDatabase &db, TServerContent &content)
+{
+    auto present =
+        db.prepare("select count(*) from sqlite_master where type = 'table' and name = 'questions'");
+    if (!present.step() || present.integer(0) == 0)
+        return true;
+    auto chapters = db.prepare("select list_id, list_pid, title, sequence from chapters order by sequence");
+    while (chapters.step())
+        content.chapters.append(
+            TContentChapter{chapters.text(0), chapters.text(1), chapters.text(2), int(chapters.integer(3))});
+    auto questions = db.prepare(
+        "select question_id, material_id, qnum1, question_type, number, suite_flag, question_order, "
+        "key_index, "
+        "sub_type, char_count, versatile, content, explain, model_answer, hash, chapter_id, title, subject "
+        "from questions order by position");
+    while (questions.step()) {
+        TContentQuestion q;
+        int column = 0;
+        for (int *field : {&q.id, &q.materialId, &q.qnum1, &q.type, &q.number, &q.suiteFlag, &q.order,
+                           &q.keyIndex, &q.subType, &q.charCount, &q.versatile})
+            *field = int(questions.integer(column++));
+        for (QString *field :
+             {&q.content, &q.explain, &q.modelAnswer, &q.hash, &q.chapterId, &q.title, &q.subject})
+            *field = questions.text(column++);
+        content.questions.append(q);
+    }
+    content.indexQuestions();
+    auto choices = db.prepare(
+        "select question_id, choice_index, content, stream from choices order by question_id, choice_index");
+    while (choices.step()) {
+        const auto found = content.questionIndex.constFind(int(choices.integer(0)));
+        if (found != content.questionIndex.constEnd())
+            content.questions[*found].choices.append(
+                TContentChoice{int(choices.integer(1)), choices.text(2), choices.text(3)});
+    }
+    return !chapters.failed() && !questions.failed() && !choices.failed();
+}
 
 bool Fail(QString *error, const QString &text)
 {
@@ -79,7 +194,7 @@ bool WriteContentFile(const QString &path, const TServerContent &content, QStrin
         if (!insert.run())
             return Fail(error, db.lastError());
     }
-    if (!db.exec(QStringLiteral("COMMIT")))
+    if (!WriteExercises(db, content) || !db.exec(QStringLiteral("COMMIT")))
         return Fail(error, db.lastError());
     return true;
 }
@@ -136,7 +251,7 @@ bool LoadServerContent(const QString &path, TServerContent &content, QString *er
             }
         }
     }
-    if (words.failed() || books.failed() || links.failed())
+    if (words.failed() || books.failed() || links.failed() || !LoadExercises(db, content))
         return Fail(error, QStringLiteral("%1 is not a content file: %2").arg(path, db.lastError()));
     return true;
 }

@@ -22,14 +22,47 @@ struct TContentBook
     int category = 1;
 };
 
+// The exercise bank: chapters (catalogue kind 2), questions and materials with their
+// choices. Rich texts are RTF written as hexadecimal text, as the program stores them.
+struct TContentChapter
+{
+    QString id, parentId, title; // the root's id is "0000"
+    int sequence = 0;
+};
+
+struct TContentChoice
+{
+    int index = 0;  // from 1
+    QString text;   // plain text
+    QString stream; // RTF, hexadecimal
+};
+
+struct TContentQuestion
+{
+    int id = 0, materialId = 0, qnum1 = 0, type = 0, number = 0, suiteFlag = 0, order = 0, keyIndex = 0,
+        subType = 0, charCount = 0, versatile = 0;
+    QString content, explain, modelAnswer; // RTF, hexadecimal
+    QString hash;
+    QString chapterId;
+    QString title;   // a short plain-text line for the question lists
+    QString subject; // the chapter's title
+    QList<TContentChoice> choices;
+};
+
 struct TServerContent
 {
-    QList<TContentBook> books;      // in catalogue order; the first word book is a new account's book
-    QHash<int, TContentWord> words; // by id
+    QList<TContentBook> books;           // in catalogue order; the first word book is a new account's book
+    QHash<int, TContentWord> words;      // by id
+    QList<TContentChapter> chapters;     // parents before children
+    QList<TContentQuestion> questions;   // materials and questions in bank order
+    QHash<int, qsizetype> questionIndex; // id -> position in questions
 
     const TContentBook *book(int id) const;
     // The books a category offers: its own books; the word books for 0 and 1.
     QList<const TContentBook *> booksOf(int category) const;
+    const TContentQuestion *question(int id) const;
+    // Fills questionIndex from questions.
+    void indexQuestions();
 };
 
 // Writes the content file at `path` (replacing it) in one transaction.

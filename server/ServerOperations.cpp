@@ -1,6 +1,7 @@
 #include "ServerOperations.h"
 
 #include "AccountStore.h"
+#include "ExerciseBank.h"
 #include "RequestLedger.h"
 #include "ServerContent.h"
 #include "SessionStore.h"
@@ -80,6 +81,8 @@ constexpr qsizetype kMaxName = 64; // field names, composition hashes
 constexpr int kMaxNotes = 10000;
 constexpr int kMaxCompositions = 10000;
 constexpr int kMaxAnswerBatches = 100000;
+// The catalogue kind of the exercise chapters (operation 29).
+constexpr int kExerciseCatalogue = 2;
 
 // The account books behind a study track's due-word category: the list tracks (0) use the
 // word books (1) and the comprehensive books (5); spelling and dictation use their own (31,
@@ -354,18 +357,14 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
     case Op::AddNote: return addNote(request);
     case Op::SaveSettings: return saveSettings(request);
     case Op::Answers: return answers(request);
-    case Op::Catalogue:
-    case Op::FilterQuestions: return Answer(Code::Ok, QJsonArray());
+    case Op::Catalogue: return catalogue(request);
+    case Op::FilterQuestions: return filterQuestions(request);
+    case Op::ChapterQuestions: return chapterQuestions(request);
+    case Op::Exercises: return exercises(request);
     case Op::Articles:
-    case Op::ChapterQuestions:
     case Op::WritingTopics:
         return Answer(Code::Ok, QJsonObject{{QStringLiteral("Acquainted"), QJsonArray()},
                                             {QStringLiteral("Strange"), QJsonArray()}});
-    case Op::Exercises:
-        return Answer(Code::Ok, QJsonObject{{QStringLiteral("Material"), QJsonArray()},
-                                            {QStringLiteral("Question"), QJsonArray()},
-                                            {QStringLiteral("Choice"), QJsonArray()},
-                                            {QStringLiteral("QuestionInfo"), QJsonArray()}});
     default: return Failure(Code::UnknownOperation, QStringLiteral("unknown operation code"));
     }
 }
@@ -875,8 +874,73 @@ QJsonObject TServerOperations::answers(const Request &request)
 {
     if (m_store.rowCount(TAccountStore::Answers, request.userId) >= kMaxAnswerBatches)
         return Failure(Code::QuotaReached, QStringLiteral("the account holds as many answers as it may"));
+    // Each item: "WordID" the question, "VocamoAbility" 1 when answered right, "VocamoCount"
+    // the day. The whole batch is checked before anything is stored.
+    QList<TAccountStore::QuestionAnswer> recorded;
+    for (const QJsonValue &item : request.params()) {
+        const Request entry{item.toObject()};
+        if (!entry.hasInteger(Member::WordID) || !entry.hasInteger(Member::VocamoAbility))
+            return Failure(Code::MissingMember, QStringLiteral("an answer needs WordID and VocamoAbility"));
+        const int question = entry.integer(Member::WordID);
+        const int right = entry.integer(Member::VocamoAbility);
+        if (right < 0 || right > 1)
+            return Failure(Code::BadValue, QStringLiteral("an answer's result is 0 or 1"));
+        // A question the bank no longer holds (the content changed since the download) is
+        // kept in the batch but counts for nothing.
+        if (!m_content.question(question))
+            continue;
+        const int day = entry.hasInteger(Member::VocamoCount) ? entry.integer(Member::VocamoCount) : 0;
+        recorded.append({question, right == 1, day > 0 ? day : int(nowDayNumber())});
+    }
     const QByteArray json = QJsonDocument(request.params()).toJson(QJsonDocument::Compact);
-    if (!m_store.addAnswers(request.userId, json))
+    if (!m_store.addAnswers(request.userId, json, recorded))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
     return Answer(Code::Ok);
+}
+
+QJsonObject TServerOperations::catalogue(const Request &request)
+{
+    switch (request.integer(Member::CategoryID)) {
+    case kExerciseCatalogue: return Answer(Code::Ok, ExerciseBank::Chapters(m_content));
+    default: return Answer(Code::Ok, QJsonArray());
+    }
+}
+
+QJsonObject TServerOperations::chapterQuestions(const Request &request)
+{
+    return Answer(Code::Ok, ExerciseBank::ChapterQuestions(m_content, m_store.questionRecords(request.userId),
+                                                           request.text(Member::strBookID).trimmed()));
+}
+
+QJsonObject TServerOperations::filterQuestions(const Request &request)
+{
+    // The filter's values: CategoryID 1 = hardness or accuracy (0 = both), BookID, VocamoRound,
+    // VocamoCount the hardness labels 未定, 困难, 容易 (non-zero = shown), VocamoAbility and
+    // WordID the lowest and highest accuracy in percent.
+    ExerciseBank::TFilter filter;
+    if (!ExerciseBank::ParseFilterText(request.text(Member::strBookID), filter))
+        return Failure(Code::BadValue, QStringLiteral("strBookID is not chapter@@@types"));
+    const auto flag = [&](QLatin1String name, bool fallback) {
+        return request.hasInteger(name) ? request.integer(name) != 0 : fallback;
+    };
+    filter.anyOf = flag(Member::CategoryID, false);
+    filter.undetermined = flag(Member::BookID, true);
+    filter.hard = flag(Member::VocamoRound, true);
+    filter.easy = flag(Member::VocamoCount, true);
+    filter.floorPercent =
+        request.hasInteger(Member::VocamoAbility) ? request.integer(Member::VocamoAbility) : 0;
+    filter.ceilingPercent = request.hasInteger(Member::WordID) ? request.integer(Member::WordID) : 100;
+    return Answer(Code::Ok,
+                  ExerciseBank::FilterQuestions(m_content, m_store.questionRecords(request.userId), filter));
+}
+
+QJsonObject TServerOperations::exercises(const Request &request)
+{
+    QList<int> questions;
+    QList<int> materials;
+    if (!ExerciseBank::ParseDownloadText(request.text(Member::strBookID), questions, materials))
+        return Failure(Code::BadValue,
+                       QStringLiteral("strBookID is not a list of question and material ids"));
+    return Answer(Code::Ok, ExerciseBank::Download(m_content, m_store.questionRecords(request.userId),
+                                                   request.userId, questions, materials));
 }

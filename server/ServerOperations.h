@@ -80,6 +80,12 @@ private:
     QJsonObject compositions(const Request &request);
     QJsonObject saveSettings(const Request &request);
     QJsonObject answers(const Request &request);
+    // The catalogue of a kind (29): the exercise chapters for kind 2.
+    QJsonObject catalogue(const Request &request);
+    // The exercise bank: a chapter's summaries (32), filtered summaries (35), the download (33).
+    QJsonObject chapterQuestions(const Request &request);
+    QJsonObject filterQuestions(const Request &request);
+    QJsonObject exercises(const Request &request);
     QJsonObject userInfo(int userId);
     int speedOf(int userId);
 

@@ -18,6 +18,7 @@ struct WordEntry
     QString translation;
     QStringList synonyms;
     QStringList antonyms;
+    QString explain; // English senses, line breaks as CR LF
 };
 
 struct ExampleEntry
@@ -68,6 +69,17 @@ struct IrregularEntry
     QString participle;
 };
 
+// One type of the exercise papers' scoring template (QuestionTypeInfo of user 12).
+struct QuestionTypeEntry
+{
+    int type = 0;
+    int sequence = 0;
+    QString name;
+    QString description;
+    double points = 0;
+    double partPoints = 0;
+};
+
 struct Content
 {
     QList<WordEntry> words;
@@ -81,6 +93,7 @@ struct Content
     QList<TipEntry> tips;
     QList<IrregularEntry> irregulars;
     QList<LayoutEntry> layout;
+    QList<QuestionTypeEntry> questionTypes;
 
     int indexOf(const QString &name) const { return wordIndex.value(name.toLower(), -1); }
 };

@@ -75,7 +75,7 @@ bool WriteWords(SqliteDatabase &w, const Content &content)
         w.prepare("insert into TotalWords(WORD_ID, WORD_NAME, WORD_SYMBOL, WORD_NEWSYMBOL, WORD_TRANS, "
                   "WORD_EXPLAIN, WORD_SYNONYMY, WORD_ANTONYM, WORD_ANALOPY, WORD_AIDS, WORD_GREANTONYM, "
                   "WORD_AFFIX, WORD_USAGE, WORD_EXAMPLE, WORD_CLASS, Example_Exist) "
-                  "values(?, ?, ?, '', ?, '', ?, ?, '', '', '', '', ?, ?, ?, ?)");
+                  "values(?, ?, ?, '', ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?)");
     const QString synonymKey = ContentKeys::Text(ContentKeys::Synonym);
     const QString antonymKey = ContentKeys::Text(ContentKeys::Antonym);
     for (int i = 0; i < content.words.size(); ++i) {
@@ -90,6 +90,7 @@ bool WriteWords(SqliteDatabase &w, const Content &content)
             .bind(word.name)
             .bind(word.symbol)
             .bind(word.meaning)
+            .bind(word.explain)
             .bind(synonyms)
             .bind(antonyms)
             .bind(word.usage)
@@ -198,6 +199,25 @@ bool WriteLayout(SqliteDatabase &w, const Content &content)
     return true;
 }
 
+// The scoring template of the exercise papers: the rows of user 12 every paper copies.
+bool WriteQuestionTypes(SqliteDatabase &w, const Content &content)
+{
+    for (const QuestionTypeEntry &entry : content.questionTypes) {
+        SqliteStatement insert = w.prepare(
+            "insert into QuestionTypeInfo(UserID, QuestionType, QuestionSequence, TypeName, TypeDesc, "
+            "TypeScore, TypePartScore) values(12, ?, ?, ?, ?, ?, ?)");
+        insert.bind(entry.type)
+            .bind(entry.sequence)
+            .bind(entry.name)
+            .bind(entry.description)
+            .bind(entry.points)
+            .bind(entry.partPoints);
+        if (!insert.run())
+            return false;
+    }
+    return true;
+}
+
 bool WriteContent(SqliteDatabase &w, const QByteArray &schema, const Content &content)
 {
     // The file is private until renamed into place, so durability is left to the end.
@@ -205,7 +225,7 @@ bool WriteContent(SqliteDatabase &w, const QByteArray &schema, const Content &co
            && w.execScript(QString::fromUtf8(schema)) && w.exec(QStringLiteral("BEGIN")) && WriteFixedRows(w)
            && WriteBooks(w, content) && WriteWords(w, content) && WriteExamples(w, content)
            && WriteNotes(w, content) && WriteIrregulars(w, content) && WriteTips(w, content)
-           && WriteLayout(w, content) && w.exec(QStringLiteral("COMMIT"));
+           && WriteLayout(w, content) && WriteQuestionTypes(w, content) && w.exec(QStringLiteral("COMMIT"));
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 //   vocamo-build-store --schema data/schema.sql --data data/ --out PATH [--words N]
 //
 // --words N adds generated words until the store holds N words (for benchmarks).
+// --exercises DIR reads the exercise bank from DIR instead of DATA_DIR/exercises.
 // --server-content PATH also (or, without --schema and --out, only) writes the reference
-// server's content file: the books and their words, with the store's word ids.
+// server's content file: the books and their words, with the store's word ids, and the
+// exercise bank (data/exercises/*.txt and questions generated from the words).
 
 #include "ContentSources.h"
+#include "ExerciseSources.h"
 #include "StoreWriter.h"
 #include "server/ServerContent.h"
 
@@ -16,12 +19,17 @@
 
 namespace {
 
+// Questions generated from the word list for each of its kinds (meaning, word, example
+// blank, true or false, phonetic transcription).
+constexpr int GeneratedPerKind = 80;
+
 struct Options
 {
     QString schema;
     QString data;
     QString out;
     QString serverContent;
+    QString exercises; // the exercise bank's folder; default DATA_DIR/exercises
     int words = 0;
 };
 
@@ -42,6 +50,8 @@ bool ParseOptions(const QStringList &args, Options &options, QString &problem)
             options.out = value;
         } else if (name == QLatin1String("--server-content")) {
             options.serverContent = value;
+        } else if (name == QLatin1String("--exercises")) {
+            options.exercises = value;
         } else if (name == QLatin1String("--words")) {
             bool ok = false;
             options.words = value.toInt(&ok);
@@ -95,7 +105,7 @@ int main(int argc, char *argv[])
     if (!ParseOptions(app.arguments(), options, problem)) {
         err << "vocamo-build-store: " << problem << "\n"
             << "usage: vocamo-build-store --schema SCHEMA.sql --data DATA_DIR --out STORE [--words N] "
-               "[--server-content PATH]\n";
+               "[--server-content PATH [--exercises DIR]]\n";
         return 2;
     }
 
@@ -114,10 +124,22 @@ int main(int argc, char *argv[])
         err << "vocamo-build-store: " << problem << "\n";
         return 1;
     }
-    if (!options.serverContent.isEmpty()
-        && !WriteServerContent(options.serverContent, ToServerContent(content), &problem)) {
-        err << "vocamo-build-store: " << problem << "\n";
-        return 1;
+    if (!options.serverContent.isEmpty()) {
+        TServerContent server = ToServerContent(content);
+        const QString bank =
+            options.exercises.isEmpty() ? options.data + QStringLiteral("/exercises") : options.exercises;
+        if (!ReadExercises(bank, server, errors)) {
+            for (const QString &line : errors)
+                err << line << "\n";
+            err << "vocamo-build-store: " << errors.size()
+                << " problem(s) in the exercise bank; nothing written\n";
+            return 1;
+        }
+        AddGeneratedExercises(content, server, GeneratedPerKind);
+        if (!WriteServerContent(options.serverContent, server, &problem)) {
+            err << "vocamo-build-store: " << problem << "\n";
+            return 1;
+        }
     }
     return 0;
 }

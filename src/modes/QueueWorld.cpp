@@ -5,8 +5,10 @@
 #include "controls/RichEdits.h"
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
+#include "dialogs/Grammarfrm.h"
 #include "dialogs/Recordfrm.h"
 #include "dialogs/SearchWordfrm.h"
+#include "exam/Question.h"
 #include "modes/Commands.h"
 #include "modes/ModeFactory.h"
 #include "platform/gui/Colors.h"
@@ -612,12 +614,13 @@ void TQueueWorld::ToolbarCommand(int tag)
             top->LastPage();
         break;
     case 13: NewContent(); break;
+    case 8: OpenExercises(); break;
     case 11: ManageTips(); break;
     case 12: Settings(); break;
     case 16: DesignInterface(); break;
     default:
-        // 6, 7, 8: their choosers come with their own subsystems; until then the buttons
-        // do nothing.
+        // 6, 7: their choosers come with their own subsystems; until then the buttons do
+        // nothing.
         break;
     }
 }
@@ -631,6 +634,29 @@ void TQueueWorld::NewContent()
         return;
     if (AddNote(dialog.Title(), dialog.Description()))
         ShowInfo(QStringLiteral("添加成功！"), HostWindow());
+}
+
+void TQueueWorld::OpenExercises()
+{
+    TDataCenter *centre = DataCenter();
+    if (!centre || !centre->Channel)
+        return;
+    TfrmGrammar chooser(centre->Channel.get(), centre->CurrentUserId(), centre->AccountName(), HostWindow());
+    chooser.SetListColour(vocamo::colorFromWin(Foundation ? Foundation->BackgroundColor() : 0xFFFFFF));
+    const int result = RunExerciseChooser ? RunExerciseChooser(chooser) : chooser.exec();
+    if (result != QDialog::Accepted) {
+        Activate();
+        return;
+    }
+    if (TopIs(TLayerKind::Exercise))
+        PopLayer();
+    QuestionFactory().SetChannel(centre->Channel.get());
+    TLayerRequest request;
+    request.Kind = TLayerKind::Exercise;
+    request.Paper = chooser.NewSuiteID;
+    request.PaperSource = chooser.SourceKind;
+    request.Selection = chooser.Selection;
+    pushRequest(std::move(request));
 }
 
 void TQueueWorld::EnablePaging(bool canGoBack, bool canGoForward)

@@ -33,6 +33,7 @@ class QObject;
 class TRichEdit3;
 class TSimpleGrid;
 class TTransparentPanel;
+class TfrmGrammar;
 class TWord;
 class TWordSymbol;
 
@@ -61,6 +62,10 @@ struct TLayerRequest
     QString WordText;
     QString Query;
     bool StartSearch = false;
+    // The exercise layer: the chooser's paper, its source kind and chosen items.
+    int Paper = 0;
+    quint8 PaperSource = 0;
+    QStringList Selection;
 };
 
 // The layer host, the front the layers and the main window talk to. The main window
@@ -154,6 +159,12 @@ public:
     void ManageTips();
     // The colour that makes the status labels visible in the designer.
     quint32 DesignPromptColour() const;
+    // Tag 8: the question chooser; a confirmed paper replaces an exercise layer on top and
+    // is opened in a new one (the question factory gets the store's channel first). A
+    // cancelled chooser activates the host again.
+    void OpenExercises();
+    // How the chooser runs, returning its result code: modal by default (tests drive it).
+    std::function<int(TfrmGrammar &chooser)> RunExerciseChooser;
 
     // Sound, word card, timer.
     void PlayWord(const TWord *word);

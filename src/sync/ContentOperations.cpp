@@ -264,7 +264,7 @@ std::vector<TQuestionEntry> ListChapterQuestions(const QString &chapterId)
     return questionsFrom(member(answer, "Acquainted"), member(answer, "Strange"));
 }
 
-std::vector<TQuestionEntry> FilterQuestions(const TQuestionFilter &filter, const QString &text)
+std::vector<TQuestionEntry> FilterQuestions(const TFilterValues &filter, const QString &text)
 {
     const TAnswer answer = ask({.OperateType = Op::FilterQuestions,
                                 .CategoryId = filter.CategoryId,

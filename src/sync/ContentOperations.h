@@ -43,16 +43,16 @@ struct TQuestionEntry
     QString Subject;
 };
 
-// The filter of the exercise chooser (operation 35).
-struct TQuestionFilter
+// The filter of the exercise chooser (operation 35), in the members it travels in.
+struct TFilterValues
 {
     QString ChapterId;
-    int CategoryId = 0;
-    int BookId = 0;
-    int Round = 0;
-    int Count = 0;
-    int Ability = 0;
-    int WordId = 0;
+    int CategoryId = 0; // "CategoryID": 1 = hardness or accuracy, 0 = both
+    int BookId = 0;     // "BookID": questions without a hardness ("未定") shown
+    int Round = 0;      // "VocamoRound": hard questions ("困难") shown
+    int Count = 0;      // "VocamoCount": easy questions ("容易") shown
+    int Ability = 0;    // "VocamoAbility": the lowest accuracy, in percent
+    int WordId = 0;     // "WordID": the highest accuracy, in percent
 };
 
 // Operation 29: builds the catalogue of kind (1 reading, 2 exercises, 3 writing) under
@@ -66,7 +66,7 @@ bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPap
 bool DownloadCompositions(int articleId);
 // Operations 32 and 35.
 std::vector<TQuestionEntry> ListChapterQuestions(const QString &chapterId);
-std::vector<TQuestionEntry> FilterQuestions(const TQuestionFilter &filter, const QString &text);
+std::vector<TQuestionEntry> FilterQuestions(const TFilterValues &filter, const QString &text);
 // Operations 30 and 38.
 std::vector<TArticle> ListArticles(const QString &chapterId);
 std::vector<TArticle> ListWritingTopics(const QString &chapterId);

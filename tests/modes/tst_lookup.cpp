@@ -140,10 +140,15 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected"); // every row's word, in order; empty: none
-        QTest::newRow("headword") << QStringLiteral("accept") << QStringList{QStringLiteral("accept")};
-        QTest::newRow("prefix") << QStringLiteral("ang*") << QStringList{QStringLiteral("angry")};
-        QTest::newRow("blanks around")
-            << QStringLiteral("  accept  ") << QStringList{QStringLiteral("accept")};
+        const QStringList accept{QStringLiteral("accept"), QStringLiteral("unacceptable"),
+                                 QStringLiteral("acceptable"), QStringLiteral("acceptance")};
+        QTest::newRow("headword") << QStringLiteral("accept") << accept;
+        QTest::newRow("prefix") << QStringLiteral("ang*")
+                                << QStringList{QStringLiteral("angry"), QStringLiteral("anger"),
+                                               QStringLiteral("angle"), QStringLiteral("anguish"),
+                                               QStringLiteral("angina")};
+        QTest::newRow("exact") << QStringLiteral("#accept") << QStringList{QStringLiteral("accept")};
+        QTest::newRow("blanks around") << QStringLiteral("  accept  ") << accept;
         QTest::newRow("operators only") << QStringLiteral("& | &") << QStringList{};
         QTest::newRow("nothing matches") << QStringLiteral("qqzzxx") << QStringList{};
     }
@@ -156,8 +161,11 @@ private slots:
         auto *list = top<TSearchStrategy>();
         QVERIFY(list);
         QCOMPARE(world->LayerCount(), 2);
-        QCOMPARE(list->CurrentScreen ? list->CurrentScreen->Count() : 0, expected.size());
-        QCOMPARE(GridColumn(*world->Grid(), 0).mid(0, expected.size()), expected);
+        // The first screen shows the first of the found words, as many as fit.
+        const int shown = list->CurrentScreen ? list->CurrentScreen->Count() : 0;
+        QVERIFY(shown <= expected.size());
+        QVERIFY(expected.isEmpty() || shown > 0);
+        QCOMPARE(GridColumn(*world->Grid(), 0).mid(0, shown), expected.mid(0, shown));
         // The label shows "&" as "&&" does in a caption.
         QCOMPARE(Status(*world, QStringLiteral("记忆状态")),
                  query.trimmed().replace(u'&', QStringLiteral("&&")));
@@ -167,7 +175,7 @@ private slots:
     void enterInTheSearchListCommitsNothing()
     {
         openOver(QStringLiteral("able"));
-        push(search(QStringLiteral("accept")));
+        push(search(QStringLiteral("#accept")));
         const int due = fx->centre->DueCount;
         Press(*world, Qt::Key_Return);
         QCOMPARE(top<TSearchStrategy>()->CurrentScreen->Count(), 0);
@@ -246,7 +254,7 @@ private slots:
 
     void eWithoutANoteOpensNothing()
     {
-        openOver(QStringLiteral("chair"));
+        openOver(QStringLiteral("aunt"));
         Press(*world, Qt::Key_E);
         QCOMPARE(world->LayerCount(), 1);
     }
@@ -304,7 +312,7 @@ private slots:
         QTest::addColumn<QString>("opened"); // empty: nothing opens
         QTest::newRow("word with a note")
             << QStringLiteral("{Pelmaroqustinvex}///agree") << QStringLiteral("agree");
-        QTest::newRow("word without a note") << QStringLiteral("{Pelmaroqustinvex}///chair") << QString();
+        QTest::newRow("word without a note") << QStringLiteral("{Pelmaroqustinvex}///aunt") << QString();
         QTest::newRow("no such word") << QStringLiteral("{Pelmaroqustinvex}///qqzzxx") << QString();
         QTest::newRow("empty word") << QStringLiteral("{Pelmaroqustinvex}///") << QString();
     }
@@ -512,7 +520,7 @@ private slots:
         QTest::newRow("examples") << 2 << QStringLiteral("able") << int(TLayerKind::Example);
         QTest::newRow("no examples") << 2 << QStringLiteral("chair") << -1;
         QTest::newRow("dictionary") << 3 << QStringLiteral("agree") << int(TLayerKind::Dictionary);
-        QTest::newRow("no note") << 3 << QStringLiteral("chair") << -1;
+        QTest::newRow("no note") << 3 << QStringLiteral("aunt") << -1;
     }
     void cardButtonsOpenTheirLayers()
     {

@@ -5,6 +5,8 @@
 
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
+#include "dialogs/Grammarfrm.h"
+#include "exam/Question.h"
 #include "platform/gui/KeyCodes.h"
 #include "store/Channels.h"
 
@@ -557,7 +559,7 @@ private slots:
         fx->world->ToolbarCommand(tag);
         QCOMPARE(layer->PageIndex, page);
         // Tags whose dialogs are not there do nothing.
-        for (int other : {2, 6, 7, 8, 99})
+        for (int other : {2, 6, 7, 99})
             fx->world->ToolbarCommand(other);
         QCOMPARE(fx->world->LayerCount(), 1);
     }
@@ -609,6 +611,48 @@ private slots:
         QVERIFY(fx->world->Timer().Enabled());
         fx->world->StopAll();
         QVERIFY(!fx->world->Timer().Active());
+    }
+
+    // Tag 8: a cancelled chooser adds no layer.
+    void exerciseChooserCancelled()
+    {
+        pushLayer(TLayerKind::WordList);
+        QString title;
+        fx->world->RunExerciseChooser = [&](TfrmGrammar &chooser) {
+            title = chooser.windowTitle();
+            return int(QDialog::Rejected);
+        };
+        fx->world->ToolbarCommand(8);
+        QCOMPARE(title, QStringLiteral("Zelvo习题"));
+        QVERIFY(made.empty());
+        QCOMPARE(fx->world->LayerCount(), 1);
+    }
+
+    // A confirmed paper replaces the exercise layer on top; the question factory works on
+    // the store's channel.
+    void exerciseChooserConfirmed()
+    {
+        pushLayer(TLayerKind::WordList);
+        pushLayer(TLayerKind::Exercise);
+        QuestionFactory().SetChannel(nullptr);
+        int paper = 0;
+        fx->world->LayerFactory = [&](TQueueWorld &w,
+                                      TLayerRequest request) -> std::unique_ptr<TQueueStrategy> {
+            made.push_back(request.Kind);
+            paper = request.Paper;
+            return std::make_unique<TTestLayer>(w, request.Kind, std::vector<int>{1});
+        };
+        fx->world->RunExerciseChooser = [](TfrmGrammar &chooser) {
+            chooser.NewSuiteID = 3;
+            return int(QDialog::Accepted);
+        };
+        fx->world->ToolbarCommand(8);
+        QCOMPARE(made, std::vector<TLayerKind>{TLayerKind::Exercise});
+        QCOMPARE(paper, 3);
+        QCOMPARE(fx->world->LayerCount(), 2);
+        QVERIFY(fx->world->TopIs(TLayerKind::Exercise));
+        QCOMPARE(QuestionFactory().Channel, fx->centre->Channel.get());
+        QuestionFactory().SetChannel(nullptr);
     }
 };
 

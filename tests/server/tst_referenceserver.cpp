@@ -718,7 +718,7 @@ private slots:
         request["strDesc"] = "text";
         if (code == 26 || code == 34 || code == 37) {
             QJsonObject item = request;
-            item["VocamoAbility"] = 99;
+            item["VocamoAbility"] = code == 34 ? 1 : 99; // an answer is right (1) or wrong (0)
             request = QJsonObject{{"OperateType", code}, {"params", QJsonArray{item}}};
         } else if (operation == kConfig) {
             request = QJsonObject{

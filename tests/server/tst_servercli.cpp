@@ -206,8 +206,20 @@ private slots:
         QCOMPARE(run.status, QProcess::NormalExit);
         QCOMPARE(run.code, 0);
         for (const char *option : {"--port", "--data", "--open-registration", "--tls-cert", "--tls-key",
-                                   "--listen", "--host", "--help", "add-account"})
+                                   "--listen", "--host", "--help", "--version", "add-account"})
             QVERIFY2(run.out.contains(QLatin1String(option)), option);
+        QVERIFY(run.err.isEmpty());
+    }
+
+    void versionPrintsAndEnds()
+    {
+        const TRun run = RunToEnd({QStringLiteral("--version")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.code, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^vocamo-server \\d+\\.\\d+(\\.\\d+)?\n$"))
+                     .match(run.out)
+                     .hasMatch(),
+                 qPrintable(run.out));
         QVERIFY(run.err.isEmpty());
     }
 
