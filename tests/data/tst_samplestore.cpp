@@ -730,12 +730,14 @@ void TestSampleStore::frequencyBooks()
     TServerContent content;
     QString error;
     QVERIFY2(LoadServerContent(path, content, &error), qPrintable(error));
+    const QStringList bands{QStringLiteral("基础 1000"), QStringLiteral("核心 3000"),
+                            QStringLiteral("进阶 5000"), QStringLiteral("拓展 8000")};
     QSet<int> inOtherBands;
     const TContentBook *found = nullptr;
     for (const TContentBook &book : content.books) {
         if (book.name == name)
             found = &book;
-        else if (book.id >= 7)
+        else if (bands.contains(book.name))
             inOtherBands.unite(QSet<int>(book.words.begin(), book.words.end()));
     }
     QVERIFY(found);
