@@ -5,9 +5,11 @@
 //
 // --words N adds generated words until the store holds N words (for benchmarks).
 // --server-content PATH also (or, without --schema and --out, only) writes the reference
-// server's content file: the books and their words, with the store's word ids.
+// server's content file: the books and their words, with the store's word ids, and the
+// reading and composition libraries of data/reading and data/writing.
 
 #include "ContentSources.h"
+#include "LibrarySources.h"
 #include "StoreWriter.h"
 #include "server/ServerContent.h"
 
@@ -112,8 +114,17 @@ int main(int argc, char *argv[])
         err << "vocamo-build-store: " << problem << "\n";
         return 1;
     }
-    if (!options.serverContent.isEmpty()
-        && !WriteServerContent(options.serverContent, ToServerContent(content), &problem)) {
+    if (options.serverContent.isEmpty())
+        return 0;
+    TServerContent server = ToServerContent(content);
+    if (!ReadLibraries(options.data, server, errors)) {
+        for (const QString &line : errors)
+            err << line << "\n";
+        err << "vocamo-build-store: " << errors.size()
+            << " problem(s) in the reading or writing library; nothing written\n";
+        return 1;
+    }
+    if (!WriteServerContent(options.serverContent, server, &problem)) {
         err << "vocamo-build-store: " << problem << "\n";
         return 1;
     }
