@@ -5,6 +5,7 @@
 #include "controls/RichEdits.h"
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
+#include "dialogs/Articlefrm.h"
 #include "dialogs/Recordfrm.h"
 #include "dialogs/SearchWordfrm.h"
 #include "modes/Commands.h"
@@ -86,6 +87,13 @@ TQueueWorld::TQueueWorld(TFoundation *foundation) : TStrategy(foundation)
 {
     BookModeFactory = CreateBookMode;
     LayerFactory = CreateLayer;
+    ChooseArticles = [this](std::vector<TArticle> &chosen) {
+        TfrmArticle dialog(HostWindow(), Foundation ? Foundation->BackgroundColor() : 0xFFFFFF);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen = dialog.Chosen();
+        return true;
+    };
     HasAudioOutput = [] { return false; };
     createControls();
     LoadLayoutElements();
@@ -612,11 +620,31 @@ void TQueueWorld::ToolbarCommand(int tag)
             top->LastPage();
         break;
     case 13: NewContent(); break;
+    case 6: OpenReading(); break;
     default:
-        // 6, 7, 8, 11, 12, 16: their choosers and dialogs come with their own subsystems;
+        // 7, 8, 11, 12, 16: their choosers and dialogs come with their own subsystems;
         // until then the buttons do nothing.
         break;
     }
+}
+
+void TQueueWorld::OpenReading()
+{
+    std::vector<TArticle> chosen;
+    if (!ChooseArticles || !ChooseArticles(chosen) || chosen.empty()) {
+        if (TopLayer())
+            TopLayer()->Activate();
+        return;
+    }
+    if (TopIs(TLayerKind::Reading)) {
+        PopLayer(); // asks the reading layer first
+        if (TopIs(TLayerKind::Reading))
+            return;
+    }
+    TLayerRequest request;
+    request.Kind = TLayerKind::Reading;
+    request.Articles = std::move(chosen);
+    pushRequest(std::move(request));
 }
 
 void TQueueWorld::NewContent()
