@@ -94,7 +94,7 @@ TTextStrategy::~TTextStrategy()
 
 QString TTextStrategy::WorkFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
     return folder;
 }
