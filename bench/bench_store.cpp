@@ -3,7 +3,10 @@
 // (b) TUser::ReadPage of 50 due words (open + load) against the bare SQLite C API running
 //     the same statement and copying the same columns;
 // (c) TUser::OpenSearch with a wildcard, read to the end, against the bare C API running
-//     the same statement text.
+//     the same statement text;
+// and on a second generated store of 770,000 words:
+// (d) a name search with a leading wildcard through the headwords' trigram index against
+//     the scan of every headword it replaces.
 
 #include "store/Channels.h"
 #include "store/DataCenter.h"
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr int WordCount = 100000;
+constexpr int BigWordCount = 770000;
 constexpr int DueCount = 2000;
 constexpr int PageSize = 50;
 constexpr int AbilityCalls = 100000;
@@ -133,6 +137,34 @@ void compareSearch(const char *label, TUser &user, sqlite3 *bare, const QString 
     printRatio(label, o, b);
 }
 
+// One search through the program's word-list statement on channel: index or scan.
+int searchCount(TAdoChannel &channel, const QString &query, bool nameIndex)
+{
+    SqliteDataset *rows = channel.OpenNamed(
+        QStringLiteral("search"),
+        QString::fromLatin1(Statements::WordList)
+            + QString::asprintf(Statements::WordListBySearch,
+                                qUtf8Printable(BuildSearchCondition(query, true, nameIndex))));
+    return rows ? rows->recordCount() : -1;
+}
+
+void compareIndexedSearch(TAdoChannel &channel, const QString &query)
+{
+    const QByteArray text = query.toUtf8();
+    char indexLabel[96];
+    char scanLabel[96];
+    std::snprintf(indexLabel, sizeof indexLabel, "(d) search '%s': trigram index", text.constData());
+    std::snprintf(scanLabel, sizeof scanLabel, "(d) search '%s': scan", text.constData());
+    int indexed = 0;
+    int scanned = 0;
+    const BenchStats i = runBench(
+        indexLabel, 11, [&] { indexed = searchCount(channel, query, true); }, 1);
+    const BenchStats s = runBench(
+        scanLabel, 5, [&] { scanned = searchCount(channel, query, false); }, 1);
+    std::printf("    %d rows (scan %d)\n", indexed, scanned);
+    printRatio(indexLabel, i, s);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -206,5 +238,22 @@ int main(int argc, char **argv)
     sqlite3 *bare = centre.Channel->database().handle();
     compareSearch("'ab*'", user, bare, QStringLiteral("ab*"));
     compareSearch("'*ab*'", user, bare, QStringLiteral("*ab*"));
+    compareSearch("'*aab*'", user, bare, QStringLiteral("*aab*"));
+
+    // (d) searches with a leading wildcard over 770,000 headwords, with the trigram index
+    // and with the scan it replaces
+    const QString bigPath = dir.filePath(QStringLiteral("Big.mdb"));
+    if (!BuildGeneratedStore(bigPath, BigWordCount, 0, 20261213)) {
+        std::printf("could not build the big store\n");
+        return 1;
+    }
+    TAdoChannel big;
+    if (!big.OpenDatabase(bigPath, QString())) {
+        std::printf("could not open the big store\n");
+        return 1;
+    }
+    std::printf("big store: %d words\n", BigWordCount);
+    for (const char *pattern : {"*abc*", "*ab?de*", "*xyz"})
+        compareIndexedSearch(big, QLatin1String(pattern));
     return 0;
 }

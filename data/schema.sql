@@ -63,6 +63,19 @@ CREATE TABLE TotalWords (
   Example_Exist   INTEGER DEFAULT 0
 );
 CREATE INDEX TotalWords_Name ON TotalWords (WORD_NAME);
+-- The trigram index of the headwords: name searches with a leading wildcard use it.
+CREATE VIRTUAL TABLE WordNameGrams USING fts5(WORD_NAME, content='TotalWords',
+  content_rowid='WORD_ID', tokenize='trigram');
+CREATE TRIGGER TotalWords_GramsInsert AFTER INSERT ON TotalWords BEGIN
+  INSERT INTO WordNameGrams(rowid, WORD_NAME) VALUES (new.WORD_ID, new.WORD_NAME);
+END;
+CREATE TRIGGER TotalWords_GramsDelete AFTER DELETE ON TotalWords BEGIN
+  INSERT INTO WordNameGrams(WordNameGrams, rowid, WORD_NAME) VALUES ('delete', old.WORD_ID, old.WORD_NAME);
+END;
+CREATE TRIGGER TotalWords_GramsUpdate AFTER UPDATE OF WORD_ID, WORD_NAME ON TotalWords BEGIN
+  INSERT INTO WordNameGrams(WordNameGrams, rowid, WORD_NAME) VALUES ('delete', old.WORD_ID, old.WORD_NAME);
+  INSERT INTO WordNameGrams(rowid, WORD_NAME) VALUES (new.WORD_ID, new.WORD_NAME);
+END;
 
 CREATE TABLE Dictionary (
   WORD_ID   INTEGER NOT NULL,

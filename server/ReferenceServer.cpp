@@ -206,7 +206,9 @@ TReferenceServer::~TReferenceServer()
 
 QString TReferenceServer::defaultContentPath()
 {
-    return ExecutableFolder() + QStringLiteral("/VocamoServer.content");
+    const QString name = QStringLiteral("VocamoServer.content");
+    const QString shipped = ShippedFile(name);
+    return shipped.isEmpty() ? ExecutableFolder() + QLatin1Char('/') + name : shipped;
 }
 
 bool TReferenceServer::start(QString *error)

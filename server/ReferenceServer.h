@@ -89,7 +89,8 @@ public:
     QString bucketUrl() const;
     TBucketKeys bucketKeys() const;
 
-    // VocamoServer.content beside the executable.
+    // VocamoServer.content where the program keeps its shipped files (ShippedFile: the
+    // program folder, the executable's folder, <prefix>/share/<name> when installed).
     static QString defaultContentPath();
 
 private:

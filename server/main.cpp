@@ -2,6 +2,7 @@
 //
 //   vocamo-server [--port N] [--data DIR] [--open-registration] [--host NAME]...
 //                 [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N] [--help]
+//                 [--version]
 //   vocamo-server add-account ZONE PHONE --data DIR   (the password: first line of stdin)
 
 #include "ReferenceServer.h"
@@ -18,7 +19,7 @@ namespace {
 const char *const kUsage =
     "usage: vocamo-server [--port N] [--data DIR] [--open-registration] [--host NAME]...\n"
     "                     [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N]\n"
-    "                     [--help]\n"
+    "                     [--help] [--version]\n"
     "       vocamo-server add-account ZONE PHONE --data DIR   (password: first line of stdin)\n"
     "\n"
     "  --port N             port to listen on (default: any free port, printed at start)\n"
@@ -44,6 +45,7 @@ struct Arguments
     TServerOptions options;
     QStringList positional;
     bool help = false;
+    bool version = false;
 };
 
 bool Parse(const QStringList &args, Arguments &out, QString &problem)
@@ -60,6 +62,8 @@ bool Parse(const QStringList &args, Arguments &out, QString &problem)
         };
         if (name == QLatin1String("--help")) {
             out.help = true;
+        } else if (name == QLatin1String("--version")) {
+            out.version = true;
         } else if (name == QLatin1String("--open-registration")) {
             out.options.openRegistration = true;
         } else if (name == QLatin1String("--port") || name == QLatin1String("--bucket-port")) {
@@ -150,6 +154,10 @@ int main(int argc, char *argv[])
     }
     if (arguments.help) {
         out << kUsage;
+        return 0;
+    }
+    if (arguments.version) {
+        out << "vocamo-server " << VOCAMO_VERSION << "\n";
         return 0;
     }
     if (!arguments.positional.isEmpty()) {

@@ -91,6 +91,40 @@ void ForEachRow(const QString &dir, const QString &fileName, QStringList &errors
         handle(row, report);
 }
 
+// As ForEachRow, for a source that may be left out: a missing file holds no rows.
+template <typename Handle>
+void ForEachOptionalRow(const QString &dir, const QString &fileName, QStringList &errors, Handle handle)
+{
+    if (QFile::exists(dir + QLatin1Char('/') + fileName))
+        ForEachRow(dir, fileName, errors, handle);
+}
+
+// A literal \n in a source field stands for a line break, stored as CR LF.
+QString WithLineBreaks(QString text)
+{
+    return text.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+}
+
+// The word a row names in its first column, or -1 (reported) when words.tsv lacks it.
+int RowWord(const Content &content, const Row &row, const Reporter &report)
+{
+    const int word = content.indexOf(row.fields[0]);
+    if (word < 0)
+        report(row.line, QStringLiteral("unknown word '%1'").arg(row.fields[0]));
+    return word;
+}
+
+// True the first time a word is seen; a second row for it is reported as a second `what`.
+bool FirstRowOfWord(QSet<int> &seen, int word, const Row &row, const Reporter &report, const QString &what)
+{
+    if (seen.contains(word)) {
+        report(row.line, QStringLiteral("second %1 for '%2'").arg(what, row.fields[0]));
+        return false;
+    }
+    seen.insert(word);
+    return true;
+}
+
 void ReadWords(const QString &dir, Content &content, QStringList &errors)
 {
     QHash<QString, int> firstLine;
@@ -103,8 +137,7 @@ void ReadWords(const QString &dir, Content &content, QStringList &errors)
         WordEntry word;
         word.name = f[0];
         word.symbol = f[1];
-        word.meaning = f[2];
-        word.meaning.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+        word.meaning = WithLineBreaks(f[2]);
         word.example = f[4];
         word.translation = f[5];
         if (f.size() > 6)
@@ -144,11 +177,9 @@ void ReadExamples(const QString &dir, Content &content, QStringList &errors)
             report(row.line, QStringLiteral("expected word, English sentence and translation"));
             return;
         }
-        const int word = content.indexOf(row.fields[0]);
-        if (word < 0) {
-            report(row.line, QStringLiteral("unknown word '%1'").arg(row.fields[0]));
+        const int word = RowWord(content, row, report);
+        if (word < 0)
             return;
-        }
         content.examples << ExampleEntry{word, row.fields[1], row.fields[2]};
     });
 }
@@ -161,15 +192,11 @@ void ReadNotes(const QString &dir, Content &content, QStringList &errors)
             report(row.line, QStringLiteral("expected word, Chinese note, English note and see-also words"));
             return;
         }
-        const int word = content.indexOf(row.fields[0]);
-        if (word < 0) {
-            report(row.line, QStringLiteral("unknown word '%1'").arg(row.fields[0]));
+        const int word = RowWord(content, row, report);
+        if (word < 0)
             return;
-        }
-        if (seen.contains(word)) {
-            report(row.line, QStringLiteral("second note for '%1'").arg(row.fields[0]));
+        if (!FirstRowOfWord(seen, word, row, report, QStringLiteral("note")))
             return;
-        }
         QList<int> seeAlso;
         const QString links = row.fields.size() > 3 ? row.fields[3] : QString();
         for (const QString &name : links.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -180,9 +207,114 @@ void ReadNotes(const QString &dir, Content &content, QStringList &errors)
             }
             seeAlso << linked;
         }
-        seen.insert(word);
-        content.notes << NoteEntry{word, row.fields[1], row.fields[2], seeAlso};
+        content.notes << NoteEntry{word, WithLineBreaks(row.fields[1]), WithLineBreaks(row.fields[2]),
+                                   seeAlso};
     });
+}
+
+void ReadExplanations(const QString &dir, Content &content, QStringList &errors)
+{
+    QSet<int> seen;
+    ForEachOptionalRow(dir, QStringLiteral("explain.tsv"), errors,
+                       [&](const Row &row, const Reporter &report) {
+                           if (row.fields.size() != 2 || row.fields[1].isEmpty()) {
+                               report(row.line, QStringLiteral("expected word and English senses"));
+                               return;
+                           }
+                           const int word = RowWord(content, row, report);
+                           if (word < 0)
+                               return;
+                           if (!FirstRowOfWord(seen, word, row, report, QStringLiteral("explanation")))
+                               return;
+                           content.words[word].explain = WithLineBreaks(row.fields[1]);
+                       });
+}
+
+// Hand-written translations of the words' example sentences; a row whose translation is
+// still empty waits for its translator.
+void ReadExampleTranslations(const QString &dir, Content &content, QStringList &errors)
+{
+    ForEachOptionalRow(
+        dir, QStringLiteral("example-translations.tsv"), errors, [&](const Row &row, const Reporter &report) {
+            if (row.fields.size() < 2 || row.fields.size() > 3) {
+                report(row.line, QStringLiteral("expected word, English sentence and Chinese translation"));
+                return;
+            }
+            const int word = RowWord(content, row, report);
+            if (word < 0)
+                return;
+            if (row.fields[1] != content.words.at(word).example) {
+                report(row.line, QStringLiteral("the sentence is not the example of '%1' in words.tsv")
+                                     .arg(row.fields[0]));
+                return;
+            }
+            if (row.fields.size() == 3 && !row.fields[2].isEmpty())
+                content.words[word].translation = row.fields[2];
+        });
+}
+
+// One corrected field of one word; it wins over words.tsv, explain.tsv and the example
+// translations.
+bool ApplyCorrection(WordEntry &word, const QString &field, const QString &value, QString &problem)
+{
+    if (field == QLatin1String("IPA")) {
+        word.symbol = value;
+    } else if (field == QLatin1String("meaning")) {
+        if (value.isEmpty()) {
+            problem = QStringLiteral("a meaning cannot be corrected to nothing");
+            return false;
+        }
+        word.meaning = WithLineBreaks(value);
+    } else if (field == QLatin1String("usage")) {
+        if (!ParseInt(value, 1, 5, word.usage)) {
+            problem = QStringLiteral("usage level '%1' is not 1 to 5").arg(value);
+            return false;
+        }
+    } else if (field == QLatin1String("example")) {
+        word.example = value;
+    } else if (field == QLatin1String("translation")) {
+        word.translation = value;
+    } else if (field == QLatin1String("synonyms")) {
+        word.synonyms = SplitList(value);
+    } else if (field == QLatin1String("antonyms")) {
+        word.antonyms = SplitList(value);
+    } else if (field == QLatin1String("explain")) {
+        word.explain = WithLineBreaks(value);
+    } else {
+        problem = QStringLiteral("unknown field '%1' (IPA, meaning, usage, example, translation, synonyms, "
+                                 "antonyms or explain)")
+                      .arg(field);
+        return false;
+    }
+    return true;
+}
+
+void ReadCorrections(const QString &dir, Content &content, QStringList &errors)
+{
+    QHash<QPair<int, QString>, int> firstLine;
+    ForEachOptionalRow(
+        dir, QStringLiteral("corrections.tsv"), errors, [&](const Row &row, const Reporter &report) {
+            if (row.fields.size() < 2 || row.fields.size() > 3) {
+                report(row.line, QStringLiteral("expected word, field and value"));
+                return;
+            }
+            const int word = RowWord(content, row, report);
+            if (word < 0)
+                return;
+            const QPair<int, QString> key{word, row.fields[1]};
+            if (firstLine.contains(key)) {
+                report(row.line, QStringLiteral("second correction of %1 of '%2' (first at line %3)")
+                                     .arg(row.fields[1], row.fields[0])
+                                     .arg(firstLine.value(key)));
+                return;
+            }
+            QString problem;
+            if (!ApplyCorrection(content.words[word], row.fields[1], row.fields.value(2), problem)) {
+                report(row.line, problem);
+                return;
+            }
+            firstLine.insert(key, row.line);
+        });
 }
 
 // "first..last" takes every word from first to last in words.tsv order.
@@ -338,6 +470,9 @@ bool ReadContent(const QString &dataDir, Content &content, QStringList &errors)
 {
     const auto before = errors.size();
     ReadWords(dataDir, content, errors);
+    ReadExplanations(dataDir, content, errors);
+    ReadExampleTranslations(dataDir, content, errors);
+    ReadCorrections(dataDir, content, errors);
     ReadExamples(dataDir, content, errors);
     ReadNotes(dataDir, content, errors);
     ReadBooks(dataDir, content, errors);

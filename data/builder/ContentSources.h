@@ -18,6 +18,7 @@ struct WordEntry
     QString translation;
     QStringList synonyms;
     QStringList antonyms;
+    QString explain; // English senses, line breaks as CR LF
 };
 
 struct ExampleEntry

@@ -6,6 +6,11 @@
 #include "sync/ServerLink.h"
 #include "sync/Transport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -38,6 +43,45 @@ int Progress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const std::atomic<bool> *flag = static_cast<const TProbeTransfer *>(transfer)->Cancelled;
     return (flag && flag->load()) ? 1 : 0;
+}
+
+// What one download shares with its callbacks.
+struct TDownloadTransfer
+{
+    const std::atomic<bool> *Cancelled = nullptr;
+    QByteArray Body;
+    bool TooLong = false;
+};
+
+size_t CollectSound(char *data, size_t size, size_t count, void *target)
+{
+    auto *transfer = static_cast<TDownloadTransfer *>(target);
+    const size_t bytes = size * count;
+    if (transfer->Body.size() + qint64(bytes) > MaxSoundBytes) {
+        transfer->TooLong = true;
+        return 0;
+    }
+    transfer->Body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+int DownloadProgress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const std::atomic<bool> *flag = static_cast<const TDownloadTransfer *>(transfer)->Cancelled;
+    return (flag && flag->load()) ? 1 : 0;
+}
+
+bool IsHttps(const QString &url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Keeps the newest SoundCacheFiles files of the cache folder.
+void PruneSoundCache(const QDir &folder)
+{
+    const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Time);
+    for (qsizetype i = SoundCacheFiles; i < files.size(); ++i)
+        QFile::remove(files.at(i).absoluteFilePath());
 }
 
 std::mutex &FallbackSoundLock()
@@ -118,6 +162,65 @@ TSoundProbe ProbeSound(const QString &url, const QString &caFile, int timeoutMs,
     return probe;
 }
 
+TSoundDownload DownloadSound(const QString &url, const QString &caFile, int timeoutMs,
+                             const std::atomic<bool> *cancelled)
+{
+    TSoundDownload download;
+    if (!IsHttps(url))
+        return download;
+    TCurl curl = NewCurl();
+    if (!curl)
+        return download;
+    curl_slist *list = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    list = curl_slist_append(list, "Pragma: no-cache");
+    TCurlList headers(list);
+
+    const QByteArray address = url.toUtf8();
+    const QByteArray authorities = caFile.toLocal8Bit();
+    TDownloadTransfer transfer;
+    transfer.Cancelled = cancelled;
+    CURL *handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "InetURL:/1.0");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    // A verified sound never comes back over plain http.
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxSoundBytes));
+    SetVerifiedTransfer(handle, timeoutMs, authorities);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectSound);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, DownloadProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+
+    if (curl_easy_perform(handle) != CURLE_OK)
+        return download;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (status > 0)
+        download.Status = QString::number(status).left(10);
+    if (status != 200 || transfer.Body.isEmpty())
+        return download;
+
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                      + QStringLiteral("/sounds"));
+    if (!folder.mkpath(QStringLiteral(".")))
+        return download;
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(address, QCryptographicHash::Md5).toHex());
+    const QString fileName = folder.filePath(name + QStringLiteral(".wav"));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(transfer.Body) != transfer.Body.size()
+        || !file.commit())
+        return download;
+    PruneSoundCache(folder);
+    download.FileName = fileName;
+    return download;
+}
+
 TSoundThread::TSoundThread(TBasicMedia *media, QString url, std::mutex &lock, QString caFile)
     : m_media(media), m_url(std::move(url)), m_lock(lock), m_caFile(std::move(caFile))
 {}
@@ -139,6 +242,16 @@ void TSoundThread::run()
     std::lock_guard soundLock(m_lock);
     if (m_cancelled)
         return;
+    if (IsHttps(m_url)) {
+        const TSoundDownload download = DownloadSound(m_url, m_caFile, 15000, &m_cancelled);
+        {
+            std::lock_guard lock(m_statusMutex);
+            m_status = download.Status;
+        }
+        if (!download.FileName.isEmpty() && !m_cancelled && m_media)
+            m_media->OpenAndPlay(download.FileName);
+        return;
+    }
     const TSoundProbe probe = ProbeSound(m_url, m_caFile, 5000, &m_cancelled);
     {
         std::lock_guard lock(m_statusMutex);

@@ -32,9 +32,29 @@ struct TSoundProbe
 TSoundProbe ProbeSound(const QString &url, const QString &caFile = {}, int timeoutMs = 5000,
                        const std::atomic<bool> *cancelled = nullptr);
 
+// The longest sound a download keeps; a longer answer counts as not there.
+inline constexpr qint64 MaxSoundBytes = 16 * 1024 * 1024;
+
+// An https sound fetched whole by libcurl, verified like the application's requests (the
+// given certificate authorities, else the system's; redirects only to https), into the
+// user's cache folder ("sounds/", one file per address, the oldest files beyond
+// SoundCacheFiles removed). Status as for the probe; FileName is set only for a complete
+// "200" answer. Blocking; at most timeoutMs.
+struct TSoundDownload
+{
+    QString Status;
+    QString FileName;
+};
+inline constexpr int SoundCacheFiles = 200;
+TSoundDownload DownloadSound(const QString &url, const QString &caFile = {}, int timeoutMs = 15000,
+                             const std::atomic<bool> *cancelled = nullptr);
+
 // One pronunciation: under the sound lock for the whole run, probes the address and, when
-// it answers "200" or "302", hands it to the player's OpenAndPlay. Sound threads thus run
-// one at a time, in the order they got the lock. Owned by its player (TBasicMedia).
+// it answers "200" or "302", hands it to the player's OpenAndPlay. An https address is
+// downloaded instead (DownloadSound) and the player gets the verified local copy: the
+// player's own network stack would not check the server against the configured
+// authorities. Sound threads thus run one at a time, in the order they got the lock. Owned
+// by its player (TBasicMedia).
 class TSoundThread : public QThread
 {
     Q_OBJECT

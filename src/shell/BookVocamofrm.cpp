@@ -9,10 +9,12 @@
 #include "platform/gui/Colors.h"
 #include "platform/gui/KeyCodes.h"
 #include "platform/gui/PhoneticFont.h"
+#include "shell/Aboutfrm.h"
 #include "shell/Desktopfrm.h"
 #include "shell/GlobalHotKey.h"
 #include "shell/Loginfrm.h"
 #include "shell/Messages.h"
+#include "shell/ShellIcons.h"
 #include "shell/WordCardAdapter.h"
 #include "store/Channels.h"
 #include "store/DataCenter.h"
@@ -87,47 +89,6 @@ QPixmap decoratePicture(int height)
         }
     }
     return QPixmap::fromImage(keyed);
-}
-
-// A simple glyph for a tool button: a short sign drawn in the button's colour.
-QIcon glyph(const QString &sign)
-{
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(sign.size() > 1 ? 9 : 14);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0x20, 0x40, 0x20));
-    painter.drawText(picture.rect(), Qt::AlignCenter, sign);
-    return QIcon(picture);
-}
-
-QString glyphSign(const QString &name)
-{
-    static const QHash<QString, QString> signs = {
-        {QStringLiteral("btnUser"), QStringLiteral("户")},
-        {QStringLiteral("SpeedButton3"), QStringLiteral("增")},
-        {QStringLiteral("frSpeedButton2"), QStringLiteral("词")},
-        {QStringLiteral("frSpeedButton3"), QStringLiteral("句")},
-        {QStringLiteral("frSpeedButton5"), QStringLiteral("说")},
-        {QStringLiteral("frSpeedButton6"), QStringLiteral("读")},
-        {QStringLiteral("frSpeedButton7"), QStringLiteral("写")},
-        {QStringLiteral("frSpeedButton8"), QStringLiteral("题")},
-        {QStringLiteral("btnFirst"), QStringLiteral("|◀")},
-        {QStringLiteral("btnPrior"), QStringLiteral("◀")},
-        {QStringLiteral("btnNext"), QStringLiteral("▶")},
-        {QStringLiteral("btnLast"), QStringLiteral("▶|")},
-        {QStringLiteral("frSpeedButton13"), QStringLiteral("统")},
-        {QStringLiteral("btnBookSetup"), QStringLiteral("书")},
-        {QStringLiteral("frSpeedButton16"), QStringLiteral("键")},
-        {QStringLiteral("btnReturn"), QStringLiteral("尺")},
-        {QStringLiteral("frSpeedButton17"), QStringLiteral("设")},
-        {QStringLiteral("frSpeedButton18"), QStringLiteral("册")},
-        {QStringLiteral("SpeedButton2"), QStringLiteral("退")},
-    };
-    return signs.value(name);
 }
 
 } // namespace
@@ -267,7 +228,7 @@ void TfrmBookVocamo::createToolBar()
         button->setToolTip(QString::fromUtf8(entry.hint));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(glyph(glyphSign(name)));
+        button->setIcon(ToolIcon(name));
         m_buttons.push_back(button);
         if (entry.visible) {
             button->setGeometry(x, (ToolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
@@ -287,6 +248,11 @@ void TfrmBookVocamo::createToolBar()
         else if (entry.visible || !developerTool)
             connect(button, &QToolButton::clicked, this, &TfrmBookVocamo::btnWordBookClick);
     }
+    // The window's menu (the notification icon's, with the about box) on the tool bar too:
+    // desktops without a notification area still reach it.
+    MarovekToolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MarovekToolBar, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmuWord->popup(MarovekToolBar->mapToGlobal(at)); });
     MarovekToolBar->setVisible(false);
 }
 
@@ -320,31 +286,20 @@ void TfrmBookVocamo::createTrayIcon()
     mmiCloud = pmuWord->addAction(QStringLiteral("设置云文件夹"));
     mmiCloud->setObjectName(QStringLiteral("mmiCloud"));
     mmiCloud->setVisible(false);
+    mmiAbout = pmuWord->addAction(Messages::AboutCaption());
+    mmiAbout->setObjectName(QStringLiteral("mmiAbout"));
     pmuWord->addSeparator();
     mmiClose = pmuWord->addAction(QStringLiteral("退出系统"));
     mmiClose->setObjectName(QStringLiteral("mmiClose"));
     connect(mmiHelp, &QAction::triggered, this, &TfrmBookVocamo::mmiHelpClick);
     connect(mmiBook, &QAction::triggered, this, &TfrmBookVocamo::mmiBookClick);
     connect(mmiClose, &QAction::triggered, this, &QWidget::close);
+    connect(mmiAbout, &QAction::triggered, this, &TfrmBookVocamo::mmiAboutClick);
 
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_tray = std::make_unique<QSystemTrayIcon>();
-    QPixmap icon(32, 32);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(colorFromWin(MoneyGreen));
-        painter.setPen(QPen(QColor(0x30, 0x50, 0x30), 2));
-        painter.drawRoundedRect(QRect(3, 3, 26, 26), 4, 4);
-        QFont font(QStringLiteral("宋体"));
-        font.setPixelSize(18);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(icon.rect(), Qt::AlignCenter, QStringLiteral("词"));
-    }
-    m_tray->setIcon(QIcon(icon));
+    m_tray->setIcon(ProgramIcon());
     m_tray->setToolTip(Messages::TrayHint().left(64));
     m_tray->setContextMenu(pmuWord);
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
@@ -695,6 +650,12 @@ void TfrmBookVocamo::mmiBookClick()
 {
     if (!isVisible())
         show();
+}
+
+void TfrmBookVocamo::mmiAboutClick()
+{
+    TfrmAbout about(isVisible() ? this : nullptr);
+    about.exec();
 }
 
 void TfrmBookVocamo::mmiHelpClick()

@@ -89,6 +89,7 @@ public:
     QAction *mmiBook = nullptr;
     QAction *mmiCloud = nullptr;
     QAction *mmiClose = nullptr;
+    QAction *mmiAbout = nullptr; // the about box, before the last separator
 
     // Called once the host painted its grid for the first time (startup timing).
     std::function<void()> FirstPagePainted;
@@ -116,6 +117,7 @@ private:
     void btnReturnClick();
     void mmiBookClick();
     void mmiHelpClick();
+    void mmiAboutClick();
     void hideToCover();
     void setToolBarColour(quint32 bgr);
     void installHostHooks();

@@ -38,11 +38,24 @@ inline QString CannotOpenDatabase(const QString &path)
 {
     return QStringLiteral("无法打开数据库文件：%1\n程序即将退出。").arg(path);
 }
+// An installed program could not copy its sample store into the user's data folder.
+inline QString CannotPrepareStore(const QString &reason)
+{
+    return QStringLiteral("无法在用户数据文件夹中准备数据库（%1）。\n程序即将退出。").arg(reason);
+}
 
 // Captions and hints of the main window.
 inline QString TrayHint()
 {
     return QStringLiteral("背词");
+}
+inline QString AboutCaption()
+{
+    return QStringLiteral("关于背词");
+}
+inline QString LicenceFileMissing(const QString &file)
+{
+    return QStringLiteral("（未找到许可说明文件 %1）").arg(file);
 }
 inline QString LoginCaption()
 {

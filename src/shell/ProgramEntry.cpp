@@ -7,6 +7,7 @@
 #include "shell/BookVocamofrm.h"
 #include "shell/Loginfrm.h"
 #include "shell/Messages.h"
+#include "shell/ShellIcons.h"
 #include "store/Channels.h"
 #include "store/DataCenter.h"
 #include "sync/Requests.h"
@@ -21,6 +22,39 @@
 #include <QTimer>
 
 #include <cstdio>
+
+QString ProgramVersion()
+{
+    return QStringLiteral(VOCAMO_VERSION);
+}
+
+TCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    TCommandLine line;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            line.Action = TCommandLine::TAction::Help;
+            line.Text = QStringLiteral(
+                "用法：vocamo [--help] [--version]\n"
+                "\n"
+                "背词：帮助以中文为母语的学习者记忆英语单词。\n"
+                "\n"
+                "  -h, --help   显示本说明后退出\n"
+                "  --version    显示版本后退出\n"
+                "\n"
+                "数据库 Vocamo.mdb 和设置文件 vocamo.ini 在程序文件夹中：设置了 VOCAMO_HOME 时\n"
+                "是该文件夹；安装的程序用用户数据文件夹 ~/.local/share/vocamo（首次启动时\n"
+                "从安装的样本复制数据库）；否则是程序所在的文件夹。详见 vocamo(1)。\n");
+            return line;
+        }
+        if (argument == QLatin1String("--version")) {
+            line.Action = TCommandLine::TAction::Version;
+            line.Text = QStringLiteral("vocamo %1\n").arg(ProgramVersion());
+        }
+    }
+    return line;
+}
 
 QString ChooseDatabaseFile(const QString &folder)
 {
@@ -59,6 +93,14 @@ TProgramEntry::TStage TProgramEntry::Prepare()
     if (!m_lock->tryLock(0)) {
         m_lock.reset();
         return TStage::SecondInstance;
+    }
+
+    // An installed program keeps its store in the user's folder, copied at the first start.
+    const QString installed = InstalledDataFolder();
+    QString reason;
+    if (!installed.isEmpty() && !PrepareUserStore(installed, ExecutableFolder(), &reason)) {
+        ShowMessage(Messages::CannotPrepareStore(reason));
+        return TStage::CannotOpen;
     }
 
     DatabaseFile = ChooseDatabaseFile(ExecutableFolder());
@@ -115,8 +157,19 @@ int RunProgram(int argc, char *argv[])
 {
     QElapsedTimer clock;
     clock.start();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine line = ParseCommandLine(arguments);
+    if (line.Action != TCommandLine::TAction::Run) {
+        std::fputs(line.Text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(ProgramVersion());
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vocamo.Vocamo"));
+    QApplication::setWindowIcon(ProgramIcon());
     InstallChineseTranslations();
     const bool timing = qEnvironmentVariable("VOCAMO_STARTUP_TIMING") == QLatin1String("1");
     const QStringList autoLogin = qEnvironmentVariable("VOCAMO_AUTOLOGIN").split(u':');

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,20 @@ QString ChooseDatabaseFile(const QString &folder);
 // The single-instance lock: "Vocamo.lock" in the user's runtime folder.
 QString DefaultLockPath();
 
+// The program's version ("0.1").
+QString ProgramVersion();
+
+// What the command line asks of the program: to run (the default; Qt's own options such as
+// -platform pass through untouched), or only to print a text and end.
+struct TCommandLine
+{
+    enum class TAction { Run, Version, Help };
+    TAction Action = TAction::Run;
+    QString Text; // what to print for Version and Help
+};
+// arguments[0] is the program; "--version", and "--help" or "-h", anywhere.
+TCommandLine ParseCommandLine(const QStringList &arguments);
+
 // The program entry, step by step: one instance, the database file, the data centre and
 // its version, the sync client, the main window, the sign-in dialog, then the message
 // loop. Owns everything it makes; the main window goes first, the data centre last.
@@ -31,8 +46,9 @@ public:
     TProgramEntry &operator=(const TProgramEntry &) = delete;
 
     // Everything up to and with the (hidden) main window. Another running copy ends this
-    // one silently; an unreadable database or one of another version is reported through
-    // ShowMessage.
+    // one silently; an installed program first copies its sample store into the user's
+    // folder when that holds none; a store that cannot be copied or opened, or one of
+    // another version, is reported through ShowMessage.
     TStage Prepare();
     // The sign-in dialog, modally; true once an account signed in.
     bool SignInDialog();

@@ -10,6 +10,7 @@
 #include "store/User.h"
 #include "store/Word.h"
 #include "store/WordForms.h"
+#include "store/WordNameIndex.h"
 
 #include <QRegularExpression>
 
@@ -49,6 +50,7 @@ TDataCenter::TDataCenter(const QString &fileName, const QString &password)
     g_dataCenter = this;
     // A file that cannot be opened is found out by the first query (and the version check).
     Channel->OpenDatabase(ExecutableFolder() + QLatin1Char('/') + fileName, password);
+    WordNameIndex = EnsureWordNameIndex(*Channel);
     loadFeature();
     loadUsers();
     ActiveUserIndex = 0;

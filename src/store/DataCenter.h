@@ -111,6 +111,9 @@ public:
     int DueCount = 0;
     int StudyTrack = 0; // 0 英文到中文, 1 中文到英文, 2 单词拼写, 3 单词听写
     bool RefillExhausted = false;
+    // The store has the trigram index of the headwords (given to it when opened, if it can
+    // be written): name searches with a leading wildcard use it.
+    bool WordNameIndex = false;
     std::atomic<bool> ServerIsLocal{false};
 
     std::mutex RequestLock; // held by each background server request

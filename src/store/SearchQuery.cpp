@@ -61,7 +61,20 @@ bool IsBadOperand(const QString &text)
     return rest.isEmpty() || rest.contains(u'\'');
 }
 
-QString SimpleTerm(const QString &text, bool byName)
+bool IndexServesPattern(const QString &pattern)
+{
+    if (!pattern.startsWith(u'%'))
+        return false;
+    int run = 0;
+    for (const QChar c : pattern) {
+        run = (c == u'%' || c == u'_') ? 0 : run + 1;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
+QString SimpleTerm(const QString &text, bool byName, bool nameIndex)
 {
     QString bare = text;
     bare.remove(u'#');
@@ -77,6 +90,8 @@ QString SimpleTerm(const QString &text, bool byName)
     else if (!pattern.startsWith(u'%') && !pattern.endsWith(u'%'))
         pattern = u'%' + pattern + u'%';
 
+    if (headword && nameIndex && IndexServesPattern(pattern))
+        return QString::asprintf(Statements::WordNameIndexTerm, qUtf8Printable(SqlQuoted(pattern)));
     const QString column = headword ? QStringLiteral("WORD_NAME") : QStringLiteral("WORD_TRANS");
     return QStringLiteral(" TotalWords.%1 like '%2'").arg(column, SqlQuoted(pattern));
 }
@@ -88,12 +103,12 @@ namespace {
 // so beyond this depth the rest of the text is searched as one plain term.
 constexpr int MaxNesting = 64;
 
-QString BuildCondition(const QString &text, bool byName, int nesting)
+QString BuildCondition(const QString &text, bool byName, bool nameIndex, int nesting)
 {
     if (text.isEmpty())
         return EveryWord(byName);
     if (nesting > MaxNesting)
-        return SimpleTerm(DelphiTrim(text), byName);
+        return SimpleTerm(DelphiTrim(text), byName, nameIndex);
 
     const qsizetype at = SplitPosition(text);
     if (at >= 0) {
@@ -103,20 +118,20 @@ QString BuildCondition(const QString &text, bool byName, int nesting)
         const bool rightBad = IsBadOperand(right);
         if (!leftBad && !rightBad) {
             const QString joiner = text.at(at) == u'&' ? QStringLiteral(" and ") : QStringLiteral(" or ");
-            return BuildCondition(left, byName, nesting + 1) + joiner
-                   + BuildCondition(right, byName, nesting + 1);
+            return BuildCondition(left, byName, nameIndex, nesting + 1) + joiner
+                   + BuildCondition(right, byName, nameIndex, nesting + 1);
         }
-        return BuildCondition(leftBad ? right : left, byName, nesting + 1);
+        return BuildCondition(leftBad ? right : left, byName, nameIndex, nesting + 1);
     }
 
     if (text.size() >= 2 && text.startsWith(u'(') && text.endsWith(u')'))
-        return u'(' + BuildCondition(text.mid(1, text.size() - 2), byName, nesting + 1) + u')';
-    return SimpleTerm(DelphiTrim(text), byName);
+        return u'(' + BuildCondition(text.mid(1, text.size() - 2), byName, nameIndex, nesting + 1) + u')';
+    return SimpleTerm(DelphiTrim(text), byName, nameIndex);
 }
 
 } // namespace
 
-QString BuildSearchCondition(const QString &text, bool byName)
+QString BuildSearchCondition(const QString &text, bool byName, bool nameIndex)
 {
-    return BuildCondition(text, byName, 0);
+    return BuildCondition(text, byName, nameIndex, 0);
 }

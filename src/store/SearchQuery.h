@@ -12,11 +12,20 @@
 // The whole condition, with a leading blank (" TotalWords.WORD_NAME like '%apple%'").
 // An empty text matches every word. Operands joined without added parentheses, so the
 // database's own precedence (and before or) applies.
-QString BuildSearchCondition(const QString &text, bool byName);
+// nameIndex: the store has the trigram index of the headwords (WordNameIndex.h); a name
+// pattern that starts with a wildcard and holds three letters in a row then asks the index
+// ("TotalWords.WORD_ID in (select rowid from WordNameGrams where WORD_NAME like ...)"),
+// which finds the same words without reading every headword.
+QString BuildSearchCondition(const QString &text, bool byName, bool nameIndex = false);
 
 // The condition of one term without operators. Even with byName set, a term holding
 // anything but blanks, ASCII letters and the wildcard characters searches WORD_TRANS.
-QString SimpleTerm(const QString &text, bool byName);
+QString SimpleTerm(const QString &text, bool byName, bool nameIndex = false);
+
+// True when the trigram index serves the LIKE pattern better than the headword index or a
+// scan: it starts with "%" and holds at least three characters in a row that are not
+// wildcards ("%", "_").
+bool IndexServesPattern(const QString &pattern);
 
 // True when the text, without its "#", "|", "&", "(" and ")" and trimmed, is empty or
 // holds a single quote: such an operand of "&" or "|" is dropped.

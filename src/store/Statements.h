@@ -102,6 +102,89 @@ inline constexpr char QuestionInfos[] = "select * from QuestionInfo ";
 inline constexpr char DeleteCompositions[] = "delete from Composition";
 inline constexpr char Compositions[] = "select * from Composition";
 
+// The trigram index of the headwords: serves name searches with a leading wildcard, kept
+// in step with TotalWords by triggers. A store without it gets it when opened.
+inline constexpr char WordNameIndexExists[] =
+    "select count(*) as N from sqlite_master where type = 'table' and name = 'WordNameGrams'";
+inline constexpr char CreateWordNameIndex[] =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS WordNameGrams USING fts5(WORD_NAME, content='TotalWords', "
+    "content_rowid='WORD_ID', tokenize='trigram')";
+inline constexpr char CreateWordNameInsertTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS TotalWords_GramsInsert AFTER INSERT ON TotalWords BEGIN "
+    "INSERT INTO WordNameGrams(rowid, WORD_NAME) VALUES (new.WORD_ID, new.WORD_NAME); END";
+inline constexpr char CreateWordNameDeleteTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS TotalWords_GramsDelete AFTER DELETE ON TotalWords BEGIN "
+    "INSERT INTO WordNameGrams(WordNameGrams, rowid, WORD_NAME) VALUES ('delete', old.WORD_ID, "
+    "old.WORD_NAME); "
+    "END";
+inline constexpr char CreateWordNameUpdateTrigger[] =
+    "CREATE TRIGGER IF NOT EXISTS TotalWords_GramsUpdate AFTER UPDATE OF WORD_ID, WORD_NAME ON TotalWords "
+    "BEGIN "
+    "INSERT INTO WordNameGrams(WordNameGrams, rowid, WORD_NAME) VALUES ('delete', old.WORD_ID, "
+    "old.WORD_NAME); "
+    "INSERT INTO WordNameGrams(rowid, WORD_NAME) VALUES (new.WORD_ID, new.WORD_NAME); END";
+inline constexpr char RebuildWordNameIndex[] = "INSERT INTO WordNameGrams(WordNameGrams) VALUES ('rebuild')";
+// The condition of a name pattern served by the index ('%s' the quote-safe LIKE pattern).
+inline constexpr char WordNameIndexTerm[] =
+    " TotalWords.WORD_ID in (select rowid from WordNameGrams where WORD_NAME like '%s')";
+// Exercises and exam papers: the question model, its scoring and the paper builder.
+inline constexpr char ChoicesOfQuestion[] = "select * from Choice where QuestionID = %d order by ChoiceIndex";
+inline constexpr char MaterialRow[] =
+    "select Question.*, 0 as Hardness, 0 as AnswerKey, 0 as AnswerScore, '' as AnswerContent, 0 as "
+    "SuiteID,  %d as TypeSequence, 0 as Sequence, 0 as TotalScore, 0 as PartCorrectScore  from Question "
+    "where QuestionID = %d ";
+// The paper a new exercise layer opens: the questions of paper %d with their places.
+inline constexpr char PaperQuestions[] =
+    "select Question.*, 0 as Hardness, 0 as AnswerKey, 0 as AnswerScore, '' as AnswerContent, 0 as "
+    "SuiteID,  TypeSequence, Sequence, TotalScore, PartCorrectScore from Question, SuiteQuestion  where "
+    "Question.QuestionID = SuiteQuestion.QuestionID  and SuiteID = %d order by Question.QuestionID";
+inline constexpr char PaperTitle[] = "select Title from Suite where SuiteID = %d";
+inline constexpr char AttemptTitle[] =
+    "select Title from Suite where SuiteID = (select SuiteID from AnswerSuite where ID = %s)";
+inline constexpr char PaperExamCode[] = "select HashCode, ExtraCode from Suite where SuiteID = %d";
+inline constexpr char FirstQuestionOfMaterial[] =
+    "select QuestionID from Question where MaterialID = %d order by Number";
+inline constexpr char MaxAttemptId[] = "select max(ID) as MaxID from AnswerSuite";
+inline constexpr char PaperHaveAnswer[] = "select HaveAnswer from Suite where SuiteID = %d";
+inline constexpr char PaperHashCode[] = "select HashCode from Suite where SuiteID = %d";
+inline constexpr char NewAttempt[] = "select * from AnswerSuite where ID = -1";
+inline constexpr char NewAnswer[] = "select * from Answer where SuiteID = -1";
+inline constexpr char QuestionInfoRow[] = "select * from QuestionInfo where UserID = %d and QuestionID = %d";
+inline constexpr char MaterialHistory[] =
+    "select MaterialID, Sum(AnswerScore) as AllAnswerScore, Sum(TotalScore) as AllTotalScore,  "
+    "sum(AnswerCount) as AllAnswerCount from QuestionInfo, Question  where QuestionInfo.QuestionID = "
+    "Question.QuestionID  and UserID = %d and MaterialID = %d group by MaterialID ";
+inline constexpr char UpdateMaterialHistory[] =
+    "update QuestionInfo set TotalScore = %s, AnswerScore = %s, AnswerCount = %d  where UserID = %d and "
+    "QuestionID = %d";
+inline constexpr char InsertMaterialHistory[] =
+    "insert into QuestionInfo(UserID, QuestionID, Hardness, AnswerCount, TotalScore, AnswerScore, "
+    "LastDate)  values(%d, %d, %d, %d, %s, %s, %d)";
+// Building a paper: every paper and answer goes, the user's scoring template is copied
+// again from the template of user 12 (TemplateUserId).
+inline constexpr int TemplateUserId = 12;
+inline constexpr char DeleteAttempts[] = "delete from AnswerSuite";
+inline constexpr char DeleteAnswers[] = "delete from Answer";
+inline constexpr char DeletePapers[] = "delete from Suite";
+inline constexpr char DeletePaperQuestions[] = "delete from SuiteQuestion";
+inline constexpr char DeleteTypeInfos[] = "delete from QuestionTypeInfo where UserID = %d";
+inline constexpr char CopyTypeInfos[] =
+    " insert into QuestionTypeInfo(UserID, QuestionType, QuestionSequence, TypeName, TypeDesc, TypeScore, "
+    "TypePartScore) select %d, QuestionType, QuestionSequence, TypeName, TypeDesc, TypeScore, TypePartScore "
+    "from QuestionTypeInfo where UserID = 12";
+inline constexpr char MaxPaperId[] = "select Max(SuiteID) as MaxID from Suite ";
+inline constexpr char NewPaper[] = "select * from Suite where UserID = %d ";
+inline constexpr char PaperById[] = "select * from Suite where SuiteID = %d";
+inline constexpr char PaperQuestionCount[] =
+    "select Count(*) as MaxSequence from SuiteQuestion where SuiteID = %d";
+inline constexpr char PaperQuestion[] =
+    "Select * from SuiteQuestion where UserID = %d and SuiteID = %d and QuestionID = %d";
+inline constexpr char InsertPaperQuestion[] =
+    "insert into SuiteQuestion(UserID, SuiteID, QuestionID, TypeSequence, Sequence,  TotalScore, "
+    "PartCorrectScore) select %d, %d, %d, QuestionSequence, %d, TypeScore,  TypePartScore from "
+    "QuestionTypeInfo where QuestionType = %d and UserID = %d";
+inline constexpr char QuestionsOfMaterial[] = "Select QuestionID from Question where MaterialID = %d";
+
 // The durable queue of background requests; values bound ("?" in order).
 inline constexpr char CreatePendingRequests[] = "CREATE TABLE IF NOT EXISTS PendingRequest ("
                                                 " ID INTEGER PRIMARY KEY AUTOINCREMENT,"

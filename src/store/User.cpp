@@ -200,7 +200,8 @@ SqliteDataset *TUser::OpenSearch(const QString &queryName, const QString &search
 {
     if (!Channel)
         return nullptr;
-    const QString condition = BuildSearchCondition(searchText, byName);
+    const TDataCenter *centre = DataCenter();
+    const QString condition = BuildSearchCondition(searchText, byName, centre && centre->WordNameIndex);
     return Channel->OpenNamed(
         queryName, QString::fromLatin1(Statements::WordList)
                        + QString::asprintf(Statements::WordListBySearch, qUtf8Printable(condition)));

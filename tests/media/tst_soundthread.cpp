@@ -1,5 +1,6 @@
 #include "media/MarovekMedia.h"
 #include "media/SoundThread.h"
+#include "support/Certificates.h"
 
 #include <QtTest>
 
@@ -155,6 +156,46 @@ private:
     std::string m_agent, m_cacheControl, m_method, m_range;
 };
 
+// An https sound store on 127.0.0.1 with a self-signed certificate: "go" is there, "plain"
+// redirects to plain http, "huge" sends more than a sound may hold.
+class TSecureSoundServer
+{
+public:
+    explicit TSecureSoundServer(const TTestCertificate &certificate)
+        : m_server(certificate.Cert.toLocal8Bit().constData(), certificate.Key.toLocal8Bit().constData())
+    {
+        m_server.Get("/KX5/English/Sound/G/go.wav",
+                     [](const httplib::Request &, httplib::Response &response) {
+                         response.set_content(Body(), "audio/wav");
+                     });
+        m_server.Get("/KX5/English/Sound/P/plain.wav",
+                     [](const httplib::Request &, httplib::Response &response) {
+                         response.set_redirect("http://127.0.0.1:1/go.wav");
+                     });
+        m_server.Get("/KX5/English/Sound/H/huge.wav",
+                     [](const httplib::Request &, httplib::Response &response) {
+                         response.set_content(std::string(size_t(MaxSoundBytes) + 1, 'x'), "audio/wav");
+                     });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+    ~TSecureSoundServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    static std::string Body() { return "RIFF$\0\0\0WAVEfmt verified"; }
+    QString Base() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+
+private:
+    httplib::SSLServer m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
 // A port on 127.0.0.1 that nothing listens on.
 int ClosedPort()
 {
@@ -185,6 +226,8 @@ private slots:
     void threadsNeverOverlap();
     void cancelledWhileWaitingSkipsProbe();
     void queuedSoundsAreDroppedWhenThePlayerGoes();
+    void httpsSoundIsPlayedFromAVerifiedCopy_data();
+    void httpsSoundIsPlayedFromAVerifiedCopy();
 };
 
 void TestSoundThread::playsWhatTheStoreHas_data()
@@ -308,6 +351,51 @@ void TestSoundThread::queuedSoundsAreDroppedWhenThePlayerGoes()
         // The destructor joins the threads.
     }
     QCOMPARE(server.Requests(), 0);
+}
+
+void TestSoundThread::httpsSoundIsPlayedFromAVerifiedCopy_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("trusted through the authorities file") << "go" << true << true;
+    QTest::newRow("certificate not trusted") << "go" << false << false;
+    QTest::newRow("redirect to plain http") << "plain" << true << false;
+    QTest::newRow("longer than a sound") << "huge" << true << false;
+    QTest::newRow("not there") << "gone" << true << false;
+}
+
+void TestSoundThread::httpsSoundIsPlayedFromAVerifiedCopy()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, trusted);
+    QFETCH(bool, plays);
+
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir certs;
+    const TTestCertificate certificate = MakeSelfSignedCertificate(certs.path());
+    QVERIFY2(certificate.ok(), qPrintable(certificate.Error));
+    TSecureSoundServer server(certificate);
+    TRecordingMedia media;
+    std::mutex lock;
+    const QString url = SoundUrl(word, server.Base());
+    {
+        TSoundThread thread(&media, url, lock, trusted ? certificate.Cert : QString());
+        thread.start();
+        thread.wait();
+    }
+    const QStringList played = media.Played();
+    if (!plays) {
+        QVERIFY(played.isEmpty());
+        return;
+    }
+    // The player never gets the https address itself: its own network stack would not
+    // check the server against the authorities file.
+    QCOMPARE(played.size(), 1);
+    QVERIFY(!played.first().startsWith(QLatin1String("https:")));
+    QFile copy(played.first());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll().toStdString(), TSecureSoundServer::Body());
 }
 
 QTEST_GUILESS_MAIN(TestSoundThread)

@@ -728,6 +728,56 @@ private slots:
         QTest::newRow("900 kB login") << kQuery << login;
     }
 
+    // Each account may keep only so many notes, compositions and answer batches; filling
+    // the store to one below the limit leaves room for exactly one more.
+    void quotasStopAnAccountAtItsLimit_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("notes") << 23 << "notes"
+                               << "user_id, title, body, created" << 10000;
+        QTest::newRow("compositions") << 40 << "compositions"
+                                      << "user_id, article_id, hash, content, write_date" << 10000;
+        QTest::newRow("answer batches") << 34 << "answers"
+                                        << "user_id, body" << 100000;
+    }
+
+    void quotasStopAnAccountAtItsLimit()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QFETCH(int, limit);
+        const int user = signedInUser();
+        const QString values = table == QLatin1String("notes") ? QStringLiteral("%1, 't', 'b', 0")
+                               : table == QLatin1String("compositions")
+                                   ? QStringLiteral("%1, 7, 'H' || n, x'00', 0")
+                                   : QStringLiteral("%1, '[]'");
+        QVERIFY(
+            editStoredState({QStringLiteral("with recursive k(n) as (select 1 union all select n + 1 from k "
+                                            "where n < %1) insert into %2(%3) select %4 from k")
+                                 .arg(limit - 1)
+                                 .arg(table, columns, values.arg(user))}));
+        QJsonObject request = Envelope(operation, user);
+        if (operation == 23) {
+            request["strBookID"] = "title";
+            request["strDesc"] = "note";
+        } else if (operation == 40) {
+            request["WordID"] = 7;
+            request["strBookID"] = QString::fromLatin1(QByteArray("{\\rtf1 essay}").toHex());
+            request["strDesc"] = "LAST";
+        } else {
+            QJsonObject answer = Envelope(operation, user);
+            answer["WordID"] = 1;
+            answer["VocamoAbility"] = 1;
+            request["params"] = QJsonArray{answer};
+        }
+        QCOMPARE(post(request)["code"].toInt(-1), 0);
+        QCOMPARE(post(request)["code"].toInt(-1), int(Protocol::Code::QuotaReached));
+    }
+
     void valuesAreChecked()
     {
         QFETCH(QString, operation);

@@ -163,6 +163,58 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
     }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("text");
+        const int run = int(TCommandLine::TAction::Run);
+        const int version = int(TCommandLine::TAction::Version);
+        const int help = int(TCommandLine::TAction::Help);
+        const QString versionText = QStringLiteral("vocamo %1\n").arg(ProgramVersion());
+        QTest::newRow("none") << QStringList{"vocamo"} << run << QString();
+        QTest::newRow("Qt's own options")
+            << QStringList{"vocamo", "-platform", "offscreen"} << run << QString();
+        QTest::newRow("the program's name is no option") << QStringList{"--version"} << run << QString();
+        QTest::newRow("version") << QStringList{"vocamo", "--version"} << version << versionText;
+        QTest::newRow("version after Qt's options")
+            << QStringList{"vocamo", "-platform", "offscreen", "--version"} << version << versionText;
+        QTest::newRow("help") << QStringList{"vocamo", "--help"} << help << QString();
+        QTest::newRow("short help") << QStringList{"vocamo", "-h"} << help << QString();
+        QTest::newRow("help wins over version")
+            << QStringList{"vocamo", "--version", "--help"} << help << QString();
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, text);
+        const TCommandLine line = ParseCommandLine(arguments);
+        QCOMPARE(int(line.Action), action);
+        if (line.Action == TCommandLine::TAction::Help)
+            QVERIFY(line.Text.startsWith(QStringLiteral("用法：vocamo")));
+        else
+            QCOMPARE(line.Text, text);
+    }
+
+    void theProgramPrintsItsVersionWithoutADisplay()
+    {
+        const QString program = ShellFolder::binFile(QStringLiteral("vocamo"));
+        if (!QFile::exists(program))
+            QSKIP("the vocamo executable is not built");
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(program, {QStringLiteral("--version")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+                 QStringLiteral("vocamo %1\n").arg(ProgramVersion()));
+    }
 };
 
 QTEST_MAIN(TestEntry)

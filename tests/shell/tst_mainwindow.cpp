@@ -6,18 +6,52 @@
 
 #include "modes/QueueStrategy.h"
 #include "modes/QueueWorld.h"
+#include "shell/Aboutfrm.h"
 #include "shell/BookVocamofrm.h"
 #include "shell/Desktopfrm.h"
+#include "shell/ShellIcons.h"
 #include "store/DataCenter.h"
 #include "store/User.h"
 #include "store/Word.h"
 #include "sync/Requests.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QXmlStreamReader>
+
+#include <cstdlib>
 
 namespace {
+
+// Pixels of a picture that are mostly opaque and dark: the strokes of a tool-bar image.
+int strokePixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = QColor::fromRgba(image.pixel(x, y));
+            if (colour.alpha() > 128 && colour.lightness() < 90)
+                ++count;
+        }
+    return count;
+}
+
+// Pixels of a picture that stand out from the background: any drawing, greyed or not.
+int inkPixels(const QImage &image, const QRect &area, QColor background)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = QColor::fromRgb(image.pixel(x, y));
+            if (std::abs(colour.red() - background.red()) + std::abs(colour.green() - background.green())
+                    + std::abs(colour.blue() - background.blue())
+                > 60)
+                ++count;
+        }
+    return count;
+}
 
 // A layer that writes down every command with its flags.
 class TProbeLayer : public TQueueStrategy
@@ -47,6 +81,19 @@ struct SignedInWindow
         window.reset();
         sync.reset();
         centre.reset();
+    }
+    // Signed in and shown with the tool bar always on, once the first page is up.
+    bool showSignedIn()
+    {
+        if (!ready || !signIn())
+            return false;
+        centre->Config.ShowToolBar = true;
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())
+            || !QTest::qWaitFor([this] { return window->World() && window->World()->CurrentWord(); }))
+            return false;
+        window->ToolBarHoverCheck(QPoint(-1000, -1000));
+        return window->MarovekToolBar->isVisible();
     }
     bool signIn()
     {
@@ -98,6 +145,143 @@ private slots:
         QCOMPARE(button->isVisibleTo(w.window->MarovekToolBar), visible);
         if (visible)
             QCOMPARE(button->size(), QSize(22, 23));
+    }
+
+    void everyToolButtonHasItsOwnImage()
+    {
+        SignedInWindow w;
+        QStringList images;
+        for (const auto &entry : TfrmBookVocamo::ToolEntries()) {
+            const QString name = QString::fromLatin1(entry.name);
+            if (name.isEmpty())
+                continue;
+            const QString path = ToolIconPath(name);
+            QVERIFY2(QFile::exists(path), qPrintable(name));
+            QVERIFY2(!images.contains(path), qPrintable(name + QStringLiteral(" repeats ") + path));
+            images << path;
+            const QIcon icon = w.window->ToolButton(name)->icon();
+            QVERIFY2(!icon.isNull(), qPrintable(name));
+            // Drawn anew for every size a desktop asks for: a stroke picture, neither empty nor
+            // a filled block.
+            for (int size : {16, 22, 24, 32, 48, 64}) {
+                const QImage picture = icon.pixmap(size).toImage();
+                QCOMPARE(picture.size(), QSize(size, size));
+                const int strokes = strokePixels(picture, picture.rect());
+                QVERIFY2(strokes > size * size / 40,
+                         qPrintable(QStringLiteral("%1 at %2").arg(name).arg(size)));
+                QVERIFY2(strokes < size * size * 6 / 10,
+                         qPrintable(QStringLiteral("%1 at %2").arg(name).arg(size)));
+            }
+        }
+        QVERIFY(ToolIconPath(QStringLiteral("btnNoSuchButton")).isEmpty());
+        QVERIFY(ToolIcon(QStringLiteral("btnNoSuchButton")).isNull());
+    }
+
+    void theImagesShareOneStrokeStyle()
+    {
+        ToolIcon(QStringLiteral("btnUser")); // registers the resources
+        const QDir folder(QStringLiteral(":/icons/toolbar"));
+        const QStringList files = folder.entryList({QStringLiteral("*.svg")});
+        QCOMPARE(files.size(), 19);
+        for (const QString &file : files) {
+            QFile source(folder.filePath(file));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&source);
+            QVERIFY(xml.readNextStartElement());
+            QCOMPARE(xml.name(), QLatin1String("svg"));
+            const QXmlStreamAttributes a = xml.attributes();
+            QVERIFY2(a.value(QLatin1String("viewBox")) == QLatin1String("0 0 24 24"), qPrintable(file));
+            QVERIFY2(a.value(QLatin1String("fill")) == QLatin1String("none"), qPrintable(file));
+            QVERIFY2(a.value(QLatin1String("stroke")) == QLatin1String("#1E3A34"), qPrintable(file));
+            QVERIFY2(a.value(QLatin1String("stroke-width")) == QLatin1String("2"), qPrintable(file));
+            QVERIFY2(a.value(QLatin1String("stroke-linecap")) == QLatin1String("round"), qPrintable(file));
+            // No element sets a style of its own.
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement) {
+                    for (const char *own : {"stroke", "stroke-width", "fill", "style"})
+                        QVERIFY2(!xml.attributes().hasAttribute(QLatin1String(own)), qPrintable(file));
+                }
+            }
+            QVERIFY2(!xml.hasError(), qPrintable(file + xml.errorString()));
+        }
+    }
+
+    void theProgramIconServesEverySize()
+    {
+        const QIcon icon = ProgramIcon();
+        QVERIFY(!icon.isNull());
+        for (int size : {16, 22, 32, 48, 256}) {
+            const QImage picture = icon.pixmap(size).toImage();
+            QCOMPARE(picture.size(), QSize(size, size));
+            QVERIFY(qAlpha(picture.pixel(size / 2, size / 2)) == 255);
+        }
+    }
+
+    void theMenuOffersTheAboutBox()
+    {
+        SignedInWindow w;
+        QAction *about = w.window->findChild<QAction *>(QStringLiteral("mmiAbout"));
+        QVERIFY(about);
+        QVERIFY(about->isVisible());
+        QCOMPARE(about->text(), QStringLiteral("关于背词"));
+        // Before the separator that stands above "退出系统".
+        const QList<QAction *> actions = w.window->pmuWord->actions();
+        const qsizetype at = actions.indexOf(about);
+        QCOMPARE(actions.indexOf(w.window->mmiClose), at + 2);
+        QVERIFY(actions.at(at + 1)->isSeparator());
+
+        bool shown = false;
+        QTimer::singleShot(0, w.window.get(), [&] {
+            auto *box = qobject_cast<TfrmAbout *>(QApplication::activeModalWidget());
+            shown = box && box->objectName() == QLatin1String("frmAbout");
+            if (box)
+                box->accept();
+        });
+        about->trigger();
+        QVERIFY(shown);
+    }
+
+    void theToolBarOpensTheMenuToo()
+    {
+        SignedInWindow w;
+        w.window->show();
+        w.window->MarovekToolBar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        const QPoint at(200, 10); // between buttons or on one: the tool bar's menu
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.window->MarovekToolBar->mapToGlobal(at));
+        QApplication::sendEvent(w.window->MarovekToolBar, &event);
+        QTRY_VERIFY(w.window->pmuWord->isVisible());
+        w.window->pmuWord->hide();
+    }
+
+    void screenshotOfTheToolBar()
+    {
+        SignedInWindow w;
+        QVERIFY(w.showSignedIn());
+
+        const QImage picture = w.window->MarovekToolBar->grab().toImage();
+        const QString folder = qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/../screenshots");
+        QDir().mkpath(folder);
+        QVERIFY(picture.save(QDir(folder).filePath(QStringLiteral("toolbar.png"))));
+        // Every visible button shows its image on the tool bar: dark strokes, or greyed ones
+        // while it is disabled (first and prior on the first page).
+        const QColor background = QColor::fromRgb(picture.pixel(26, 2));
+        int disabled = 0;
+        for (QToolButton *button : w.window->MarovekToolBar->findChildren<QToolButton *>()) {
+            if (!button->isVisibleTo(w.window->MarovekToolBar))
+                continue;
+            const QString name = button->objectName();
+            QVERIFY2(inkPixels(picture, button->geometry(), background) > 12, qPrintable(name));
+            if (button->isEnabled()) {
+                QVERIFY2(strokePixels(picture, button->geometry()) > 12, qPrintable(name));
+            } else {
+                ++disabled;
+                QVERIFY2(strokePixels(picture, button->geometry()) == 0, qPrintable(name));
+            }
+        }
+        QCOMPARE(disabled, 2);
+        // And nothing between the groups.
+        QCOMPARE(strokePixels(picture, QRect(22, 0, 8, 27)), 0);
     }
 
     void toolBarOrderAndSeparators()
@@ -275,14 +459,7 @@ private slots:
     void screenshotAfterSignIn()
     {
         SignedInWindow w;
-        QVERIFY(w.ready);
-        QVERIFY(w.signIn());
-        w.centre->Config.ShowToolBar = true;
-        w.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-        QTRY_VERIFY(w.window->World() && w.window->World()->CurrentWord());
-        w.window->ToolBarHoverCheck(QPoint(-1000, -1000));
-        QVERIFY(w.window->MarovekToolBar->isVisible());
+        QVERIFY(w.showSignedIn());
         QTest::qWait(50);
 
         QImage picture(w.window->size(), QImage::Format_ARGB32_Premultiplied);

@@ -14,6 +14,8 @@ private slots:
     void initTestCase();
     void buildSearchCondition_data();
     void buildSearchCondition();
+    void indexedCondition_data();
+    void indexedCondition();
     void isBadOperand_data();
     void isBadOperand();
     void isHeadwordText_data();
@@ -37,6 +39,13 @@ namespace {
 QString Name(const QString &pattern)
 {
     return QStringLiteral(" TotalWords.WORD_NAME like '%1'").arg(pattern);
+}
+
+QString Indexed(const QString &pattern)
+{
+    return QStringLiteral(
+               " TotalWords.WORD_ID in (select rowid from WordNameGrams where WORD_NAME like '%1')")
+        .arg(pattern);
 }
 
 QString Trans(const QString &pattern)
@@ -146,6 +155,35 @@ void TestSearchQuery::buildSearchCondition()
     QFETCH(bool, byName);
     QFETCH(QString, condition);
     QCOMPARE(BuildSearchCondition(text, byName), condition);
+}
+
+// With the headwords' trigram index, a name pattern that starts with a wildcard and holds
+// three letters in a row asks the index; every other pattern reads as before.
+void TestSearchQuery::indexedCondition_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QString>("condition");
+
+    QTest::newRow("plain term") << "apple" << true << Indexed("%apple%");
+    QTest::newRow("leading star") << "*ple" << true << Indexed("%ple");
+    QTest::newRow("one-character wildcard after three letters") << "a?ple" << true << Indexed("%a_ple%");
+    QTest::newRow("two letters only") << "*pl*" << true << Name("%pl%");
+    QTest::newRow("letters split by wildcards") << "ab?cd" << true << Name("%ab_cd%");
+    QTest::newRow("prefix keeps the headword index") << "app*" << true << Name("app%");
+    QTest::newRow("exact") << "#apple" << true << Name("apple");
+    QTest::newRow("meanings never") << "apple" << false << Trans("%apple%");
+    QTest::newRow("apostrophe searches meanings") << "o'clock" << true << Trans("%o''clock%");
+    QTest::newRow("each operand on its own")
+        << "*ple | ab" << true << Indexed("%ple") + " or " + Name("%ab%");
+}
+
+void TestSearchQuery::indexedCondition()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, byName);
+    QFETCH(QString, condition);
+    QCOMPARE(BuildSearchCondition(text, byName, true), condition);
 }
 
 void TestSearchQuery::isBadOperand_data()
