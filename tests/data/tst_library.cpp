@@ -206,6 +206,37 @@ private slots:
         QVERIFY(!QFile::exists(out));
     }
 
+    // The libraries shipped in data/ as built beside the program: enough articles in every
+    // level, several longer than one screen, and every topic with its texts.
+    void shippedLibrariesAreComplete()
+    {
+        TServerContent content;
+        QString error;
+        QVERIFY2(LoadServerContent(BinDir() + QStringLiteral("/VocamoServer.content"), content, &error),
+                 qPrintable(error));
+        QVERIFY2(content.articles.size() >= 40, qPrintable(QString::number(content.articles.size())));
+        QHash<QString, int> themesPerLevel;
+        for (const TContentChapter &chapter : content.readingChapters) {
+            if (chapter.parentId != QLatin1String(ReadingKeys::RootChapter))
+                ++themesPerLevel[chapter.parentId];
+        }
+        QCOMPARE(themesPerLevel.size(), 3);
+        for (const int themes : std::as_const(themesPerLevel))
+            QVERIFY(themes >= 2);
+        int longOnes = 0;
+        for (const TContentArticle &article : content.articles) {
+            const QString text = ArticleText(article.material);
+            QVERIFY2(text.startsWith(article.title), qPrintable(article.title));
+            longOnes += text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() >= 600 ? 1 : 0;
+        }
+        QVERIFY2(longOnes >= 3, qPrintable(QString::number(longOnes)));
+        QVERIFY2(content.topics.size() >= 20, qPrintable(QString::number(content.topics.size())));
+        for (const TContentTopic &topic : content.topics) {
+            QVERIFY2(topic.texts.size() >= 2 && topic.texts.size() <= 3, qPrintable(topic.title));
+            QCOMPARE(topic.texts.first().type, int(TContentText::Requirement));
+        }
+    }
+
     void refusesATwiceUsedNumber()
     {
         QTemporaryDir dir;

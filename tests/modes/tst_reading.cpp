@@ -54,10 +54,11 @@ QStringList LongParagraphs(int words)
     return paragraphs;
 }
 
-// The library of these tests: chapter R01 with a short, a long, a plain-text and a blank
+// The reading library of these tests: chapter R01 with a short, a long, a plain-text and a blank
 // article, chapter R02 with 101 small ones.
 void AddLibrary(TServerContent &content)
 {
+    content.articles.clear(); // in place of the shipped library
     content.readingChapters = {{QStringLiteral("R01"), QStringLiteral("0000"), QStringLiteral("初级"), 1},
                                {QStringLiteral("R02"), QStringLiteral("0000"), QStringLiteral("中级"), 2}};
     const auto add = [&](int id, const char *chapter, int sequence, const QByteArray &material) {

@@ -43,10 +43,9 @@ void TestWordNameIndex::cleanup()
 // The names the word-list search statement finds for a name search, in WORD_ID order.
 QStringList TestWordNameIndex::search(const QString &text, bool nameIndex)
 {
-    const QString sql =
-        QString::fromLatin1(Statements::WordList)
-        + QString::asprintf(Statements::WordListBySearch,
-                            qUtf8Printable(BuildSearchCondition(text, true, nameIndex)));
+    const QString sql = QString::fromLatin1(Statements::WordList)
+                        + QString::asprintf(Statements::WordListBySearch,
+                                            qUtf8Printable(BuildSearchCondition(text, true, nameIndex)));
     QStringList names;
     SqliteDataset *rows = m_channel->Query(sql);
     if (!rows)
@@ -77,7 +76,8 @@ void TestWordNameIndex::storeWithoutTheIndexGetsIt()
     QVERIFY(EnsureWordNameIndex(*m_channel));
     QVERIFY(HasWordNameIndex(*m_channel));
     QCOMPARE(search(QStringLiteral("*ple"), true), (QStringList{"apple", "People"}));
-    QVERIFY(m_channel->Execute(QStringLiteral("insert into TotalWords(WORD_ID, WORD_NAME) values (4, 'sample')")));
+    QVERIFY(m_channel->Execute(
+        QStringLiteral("insert into TotalWords(WORD_ID, WORD_NAME) values (4, 'sample')")));
     QCOMPARE(search(QStringLiteral("*ple"), true), (QStringList{"apple", "People", "sample"}));
     // A second call finds the index there and changes nothing.
     QVERIFY(EnsureWordNameIndex(*m_channel));
@@ -103,7 +103,9 @@ void TestWordNameIndex::indexFindsWhatTheScanFinds()
         QString name = randomText(1, 9, letters);
         if (id % 50 == 0)
             name += QStringLiteral(" ") + randomText(2, 5, letters);
-        inserts << QStringLiteral("insert into TotalWords(WORD_ID, WORD_NAME) values (%1, '%2')").arg(id).arg(name);
+        inserts << QStringLiteral("insert into TotalWords(WORD_ID, WORD_NAME) values (%1, '%2')")
+                       .arg(id)
+                       .arg(name);
     }
     for (int id = 1; id <= 3000; id += 7)
         inserts << QStringLiteral("update TotalWords set WORD_NAME = '%1' where WORD_ID = %2")
@@ -128,7 +130,8 @@ void TestWordNameIndex::indexFindsWhatTheScanFinds()
         }
     }
     // The comparison means something only if the index served many patterns that find words.
-    QVERIFY2(served > 100 && found > 50, qPrintable(QStringLiteral("%1 served, %2 found").arg(served).arg(found)));
+    QVERIFY2(served > 100 && found > 50,
+             qPrintable(QStringLiteral("%1 served, %2 found").arg(served).arg(found)));
 }
 
 QTEST_GUILESS_MAIN(TestWordNameIndex)
