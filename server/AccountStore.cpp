@@ -423,6 +423,29 @@ bool TAccountStore::setItemState(int userId, int kind, int itemId, int value, in
     return upsert.run();
 }
 
+QHash<int, TAccountStore::ItemState> TAccountStore::itemStates(int userId, int kind)
+{
+    std::lock_guard lock(m_mutex);
+    QHash<int, ItemState> states;
+    auto query = m_db.prepare("select item_id, value, day from item_states where user_id = ? and kind = ?");
+    query.bind(userId).bind(kind);
+    while (query.step())
+        states.insert(int(query.integer(0)), ItemState{int(query.integer(1)), int(query.integer(2))});
+    return states;
+}
+
+QHash<int, double> TAccountStore::lastCompositionDates(int userId)
+{
+    std::lock_guard lock(m_mutex);
+    QHash<int, double> dates;
+    auto query = m_db.prepare("select article_id, max(write_date) from compositions where user_id = ? "
+                              "group by article_id");
+    query.bind(userId);
+    while (query.step())
+        dates.insert(int(query.integer(0)), query.real(1));
+    return dates;
+}
+
 bool TAccountStore::setField(int userId, int code, const QString &name, qint64 value)
 {
     std::lock_guard lock(m_mutex);

@@ -94,6 +94,14 @@ public:
     bool addNote(int userId, const QString &title, const QString &text);
     // Reading (31), question (36) and composition (42) hardness or state per item.
     bool setItemState(int userId, int kind, int itemId, int value, int day);
+    struct ItemState
+    {
+        int value = 0, day = 0;
+    };
+    // The account's states of one kind, by item id.
+    QHash<int, ItemState> itemStates(int userId, int kind);
+    // The moment (a day number) of the account's newest composition per topic.
+    QHash<int, double> lastCompositionDates(int userId);
     bool setField(int userId, int code, const QString &name, qint64 value);
     // One answered question of an answer batch (34): whether it was right, and the day.
     struct QuestionAnswer

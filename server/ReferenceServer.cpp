@@ -11,11 +11,14 @@
 #include "SignInGuard.h"
 #include "SoundStore.h"
 #include "platform/AppPaths.h"
+#include "sync/protocol/ReadingKeys.h"
 
 #include <httplib.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 
 #include <atomic>
@@ -29,6 +32,27 @@ namespace {
 constexpr size_t kTransportLimit = size_t(TServerOperations::kMaxBody);
 
 const std::string kJson = "application/json; charset=utf-8";
+
+// The reading library's articles into the bucket, each written when missing or changed, so
+// that a new content file brings its new material with it.
+bool PutLibraryMaterials(const TBucketStore &bucket, const TServerContent &content, QString *error)
+{
+    for (const TContentArticle &article : content.articles) {
+        const QString path = bucket.ObjectPath(ReadingKeys::Material(article.hash));
+        QFile current(path);
+        if (path.isEmpty() || (current.open(QIODevice::ReadOnly) && current.readAll() == article.material))
+            continue;
+        current.close();
+        QSaveFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)
+            || file.write(article.material) != article.material.size() || !file.commit()) {
+            if (error)
+                *error = QStringLiteral("cannot put the article material %1 into the bucket").arg(path);
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -249,6 +273,8 @@ bool TReferenceServer::startBucket(QString *error)
     bucket.folder = dir + QStringLiteral("/bucket");
     bucket.keys = LoadOrIssueBucketKeys(dir, error);
     d->bucket = std::make_unique<TBucketServer>(bucket);
+    if (!PutLibraryMaterials(d->bucket->store(), d->content, error))
+        return false;
     return d->bucket->start(d->options.listen, d->options.bucketPort, d->options.tlsCert, d->options.tlsKey,
                             error);
 }

@@ -1,6 +1,7 @@
 #include "ServerContent.h"
 
 #include "platform/SqliteDatabase.h"
+#include "sync/protocol/ReadingKeys.h"
 
 #include <QFile>
 
@@ -37,6 +38,26 @@ void TServerContent::indexQuestions()
         questionIndex.insert(questions[i].id, i);
 }
 
+const TContentTopic *TServerContent::topic(int id) const
+{
+    for (const TContentTopic &entry : topics) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QStringList TServerContent::chapterAndBelow(const QList<TContentChapter> &chapters, const QString &id)
+{
+    QStringList found{id};
+    // Parents come before their children, so one pass in order collects the whole branch.
+    for (const TContentChapter &chapter : chapters) {
+        if (found.contains(chapter.parentId) && !found.contains(chapter.id))
+            found.append(chapter.id);
+    }
+    return found;
+}
+
 namespace {
 
 const char *const kSchema =
@@ -54,7 +75,15 @@ const char *const kSchema =
     " explain text, model_answer text, hash text, chapter_id text, title text, subject text,"
     " position integer not null);"
     "create table choices(question_id integer not null, choice_index integer not null, content text,"
-    " stream text, primary key(question_id, choice_index));";
+    " stream text, primary key(question_id, choice_index));"
+    "create table library_chapters(kind integer not null, chapter_id text not null, parent_id text not null,"
+    " title text not null, sequence integer not null, primary key(kind, chapter_id));"
+    "create table articles(article_id integer primary key, chapter_id text not null, title text not null,"
+    " hash text not null, sequence integer not null, material blob not null);"
+    "create table topics(topic_id integer primary key, chapter_id text not null, title text not null,"
+    " sequence integer not null);"
+    "create table topic_texts(topic_id integer not null, position integer not null, type integer not null,"
+    " hash text not null, content blob not null, primary key(topic_id, position));";
 
 // The exercise bank's tables; false with the database's error.
 bool WriteExercises(SqliteDatabase &db, const TServerContent &content)
@@ -149,6 +178,10 @@ bool LoadExercises(SqliteDatabase &db, TServerContent &content)
     return !chapters.failed() && !questions.failed() && !choices.failed();
 }
 
+// Older content files hold books and words only.
+const char *const kLibraryCheck =
+    "select count(*) from sqlite_master where type = 'table' and name = 'articles'";
+
 bool Fail(QString *error, const QString &text)
 {
     if (error)
@@ -159,6 +192,94 @@ bool Fail(QString *error, const QString &text)
 } // namespace
 
 namespace {
+
+bool WriteLibraries(SqliteDatabase &db, const TServerContent &content)
+{
+    for (const auto &[kind, chapters] : {std::pair{ReadingKeys::ReadingLibrary, &content.readingChapters},
+                                         std::pair{ReadingKeys::WritingLibrary, &content.writingChapters}}) {
+        for (const TContentChapter &chapter : *chapters) {
+            auto insert = db.prepare("insert into library_chapters(kind, chapter_id, parent_id, title, sequence) "
+                                     "values(?, ?, ?, ?, ?)");
+            insert.bind(kind)
+                .bind(chapter.id)
+                .bind(chapter.parentId)
+                .bind(chapter.title)
+                .bind(chapter.sequence);
+            if (!insert.run())
+                return false;
+        }
+    }
+    for (const TContentArticle &article : content.articles) {
+        auto insert =
+            db.prepare("insert into articles(article_id, chapter_id, title, hash, sequence, material) "
+                       "values(?, ?, ?, ?, ?, ?)");
+        insert.bind(article.id)
+            .bind(article.chapterId)
+            .bind(article.title)
+            .bind(article.hash)
+            .bind(article.sequence)
+            .bind(article.material);
+        if (!insert.run())
+            return false;
+    }
+    for (const TContentTopic &topic : content.topics) {
+        auto insert =
+            db.prepare("insert into topics(topic_id, chapter_id, title, sequence) values(?, ?, ?, ?)");
+        insert.bind(topic.id).bind(topic.chapterId).bind(topic.title).bind(topic.sequence);
+        if (!insert.run())
+            return false;
+        int position = 0;
+        for (const TContentText &text : topic.texts) {
+            auto row = db.prepare("insert into topic_texts(topic_id, position, type, hash, content) "
+                                  "values(?, ?, ?, ?, ?)");
+            row.bind(topic.id).bind(++position).bind(text.type).bind(text.hash).bind(text.content);
+            if (!row.run())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool LoadLibraries(SqliteDatabase &db, TServerContent &content)
+{
+    auto check = db.prepare(kLibraryCheck);
+    if (!check.step() || check.integer(0) == 0)
+        return !check.failed(); // a file of books and words only
+    // In the order written: parents before children.
+    auto chapters = db.prepare("select kind, chapter_id, parent_id, title, sequence from library_chapters "
+                               "order by kind, rowid");
+    while (chapters.step()) {
+        const TContentChapter chapter{chapters.text(1), chapters.text(2), chapters.text(3),
+                                      int(chapters.integer(4))};
+        (chapters.integer(0) == ReadingKeys::ReadingLibrary ? content.readingChapters
+                                                            : content.writingChapters)
+            .append(chapter);
+    }
+    auto articles = db.prepare("select article_id, chapter_id, title, hash, sequence, material from articles "
+                               "order by sequence, article_id");
+    while (articles.step()) {
+        content.articles.append(TContentArticle{int(articles.integer(0)), articles.text(1), articles.text(2),
+                                                articles.text(3), int(articles.integer(4)),
+                                                articles.blob(5)});
+    }
+    auto topics =
+        db.prepare("select topic_id, chapter_id, title, sequence from topics order by sequence, topic_id");
+    while (topics.step())
+        content.topics.append(TContentTopic{
+            int(topics.integer(0)), topics.text(1), topics.text(2), int(topics.integer(3)), {}});
+    auto texts =
+        db.prepare("select topic_id, type, hash, content from topic_texts order by topic_id, position");
+    while (texts.step()) {
+        const int topicId = int(texts.integer(0));
+        for (TContentTopic &topic : content.topics) {
+            if (topic.id == topicId) {
+                topic.texts.append(TContentText{int(texts.integer(1)), texts.text(2), texts.blob(3)});
+                break;
+            }
+        }
+    }
+    return !chapters.failed() && !articles.failed() && !topics.failed() && !texts.failed();
+}
 
 bool WriteContentFile(const QString &path, const TServerContent &content, QString *error)
 {
@@ -194,7 +315,9 @@ bool WriteContentFile(const QString &path, const TServerContent &content, QStrin
         if (!insert.run())
             return Fail(error, db.lastError());
     }
-    if (!WriteExercises(db, content) || !db.exec(QStringLiteral("COMMIT")))
+    if (!WriteExercises(db, content) || !WriteLibraries(db, content))
+        return Fail(error, db.lastError());
+    if (!db.exec(QStringLiteral("COMMIT")))
         return Fail(error, db.lastError());
     return true;
 }
@@ -251,7 +374,8 @@ bool LoadServerContent(const QString &path, TServerContent &content, QString *er
             }
         }
     }
-    if (words.failed() || books.failed() || links.failed() || !LoadExercises(db, content))
+    if (words.failed() || books.failed() || links.failed() || !LoadExercises(db, content)
+        || !LoadLibraries(db, content))
         return Fail(error, QStringLiteral("%1 is not a content file: %2").arg(path, db.lastError()));
     return true;
 }

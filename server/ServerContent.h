@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The server's content: word books and their words, read from a small SQLite file that the
 // store builder writes (vocamo-build-store --server-content PATH). Word ids are those of
@@ -22,14 +23,16 @@ struct TContentBook
     int category = 1;
 };
 
-// The exercise bank: chapters (catalogue kind 2), questions and materials with their
-// choices. Rich texts are RTF written as hexadecimal text, as the program stores them.
+// A chapter of the exercise bank (catalogue kind 2), of the reading library (1) or of the
+// composition library (3); "0000" is the root.
 struct TContentChapter
 {
     QString id, parentId, title; // the root's id is "0000"
     int sequence = 0;
 };
 
+// The exercise bank: questions and materials with their choices. Rich texts are RTF
+// written as hexadecimal text, as the program stores them.
 struct TContentChoice
 {
     int index = 0;  // from 1
@@ -49,13 +52,44 @@ struct TContentQuestion
     QList<TContentChoice> choices;
 };
 
+
+// An article of the reading library. Its material, a zip archive of one RTF document, is
+// put into the bucket under "Reading/Materials/<hash>.zip".
+struct TContentArticle
+{
+    int id = 0;
+    QString chapterId, title, hash;
+    int sequence = 0;
+    QByteArray material;
+};
+
+// A text shared by all learners of a writing topic: its requirement or a model essay.
+struct TContentText
+{
+    enum Kind { Requirement = 0, ModelEssay = 2 };
+    int type = Requirement;
+    QString hash;       // 32 hexadecimal digits
+    QByteArray content; // an RTF document
+};
+
+struct TContentTopic
+{
+    int id = 0;
+    QString chapterId, title;
+    int sequence = 0;
+    QList<TContentText> texts; // the requirement first, then the model essays
+};
+
 struct TServerContent
 {
     QList<TContentBook> books;           // in catalogue order; the first word book is a new account's book
     QHash<int, TContentWord> words;      // by id
-    QList<TContentChapter> chapters;     // parents before children
+    QList<TContentChapter> chapters;     // the exercise bank's; parents before children
     QList<TContentQuestion> questions;   // materials and questions in bank order
     QHash<int, qsizetype> questionIndex; // id -> position in questions
+    QList<TContentChapter> readingChapters, writingChapters; // parents before children
+    QList<TContentArticle> articles;                         // in library order
+    QList<TContentTopic> topics;                             // in library order
 
     const TContentBook *book(int id) const;
     // The books a category offers: its own books; the word books for 0 and 1.
@@ -63,6 +97,9 @@ struct TServerContent
     const TContentQuestion *question(int id) const;
     // Fills questionIndex from questions.
     void indexQuestions();
+    const TContentTopic *topic(int id) const;
+    // The chapter and every chapter below it, of the list its ids come from.
+    static QStringList chapterAndBelow(const QList<TContentChapter> &chapters, const QString &id);
 };
 
 // Writes the content file at `path` (replacing it) in one transaction.

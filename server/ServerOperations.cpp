@@ -2,6 +2,7 @@
 
 #include "AccountStore.h"
 #include "ExerciseBank.h"
+#include "LibraryAnswers.h"
 #include "RequestLedger.h"
 #include "ServerContent.h"
 #include "SessionStore.h"
@@ -362,9 +363,12 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
     case Op::ChapterQuestions: return chapterQuestions(request);
     case Op::Exercises: return exercises(request);
     case Op::Articles:
+        return Answer(Code::Ok, ArticlesData(m_content, request.text(Member::strBookID),
+                                             m_store.itemStates(request.userId, Op::ReadingState)));
     case Op::WritingTopics:
-        return Answer(Code::Ok, QJsonObject{{QStringLiteral("Acquainted"), QJsonArray()},
-                                            {QStringLiteral("Strange"), QJsonArray()}});
+        return Answer(Code::Ok, TopicsData(m_content, request.text(Member::strBookID),
+                                           m_store.itemStates(request.userId, Op::CompositionHardness),
+                                           m_store.lastCompositionDates(request.userId)));
     default: return Failure(Code::UnknownOperation, QStringLiteral("unknown operation code"));
     }
 }
@@ -830,23 +834,9 @@ QJsonObject TServerOperations::deleteComposition(const Request &request)
 
 QJsonObject TServerOperations::compositions(const Request &request)
 {
-    QJsonArray data;
-    int sequence = 0;
-    for (const auto &entry : m_store.compositions(request.userId, request.integer(Member::WordID))) {
-        // The content is rich text, so normally plain ASCII; other bytes go back as hexadecimal text.
-        const QString text = QString::fromUtf8(entry.content);
-        const QString content =
-            text.toUtf8() == entry.content ? text : QString::fromLatin1(entry.content.toHex());
-        data.append(QJsonObject{{QStringLiteral("ID"), entry.id},
-                                {QStringLiteral("ArticleID"), entry.articleId},
-                                {Member::UserID, entry.userId},
-                                {QStringLiteral("Type"), 0},
-                                {QStringLiteral("Sequence"), ++sequence},
-                                {QStringLiteral("WriteDate"), timeValue(entry.writeDate)},
-                                {QStringLiteral("Hashcode"), entry.hash},
-                                {QStringLiteral("WriteContent"), content}});
-    }
-    return Answer(Code::Ok, data);
+    const int topic = request.integer(Member::WordID);
+    return Answer(Code::Ok,
+                  CompositionsData(m_content.topic(topic), m_store.compositions(request.userId, topic)));
 }
 
 QJsonObject TServerOperations::saveSettings(const Request &request)
@@ -902,7 +892,8 @@ QJsonObject TServerOperations::catalogue(const Request &request)
 {
     switch (request.integer(Member::CategoryID)) {
     case kExerciseCatalogue: return Answer(Code::Ok, ExerciseBank::Chapters(m_content));
-    default: return Answer(Code::Ok, QJsonArray());
+    // The reading (1) and composition (3) libraries; any other kind an empty list.
+    default: return Answer(Code::Ok, CatalogueData(m_content, request.integer(Member::CategoryID)));
     }
 }
 

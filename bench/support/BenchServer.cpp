@@ -7,7 +7,8 @@
 
 #include <cstdio>
 
-std::unique_ptr<TReferenceServer> StartBenchServer(const QString &dir, int words, const char *bench)
+std::unique_ptr<TReferenceServer> StartBenchServer(const QString &dir, int words, const char *bench,
+                                                   const std::function<void(TServerContent &)> &more)
 {
     TServerContent content;
     TContentBook book{1, QStringLiteral("bench"), {}};
@@ -16,6 +17,8 @@ std::unique_ptr<TReferenceServer> StartBenchServer(const QString &dir, int words
         book.words.append(id);
     }
     content.books.append(book);
+    if (more)
+        more(content);
     const QDir folder(dir);
     QString error;
     if (!WriteServerContent(folder.filePath(QStringLiteral("content")), content, &error)) {

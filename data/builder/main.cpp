@@ -7,10 +7,12 @@
 // --exercises DIR reads the exercise bank from DIR instead of DATA_DIR/exercises.
 // --server-content PATH also (or, without --schema and --out, only) writes the reference
 // server's content file: the books and their words, with the store's word ids, and the
-// exercise bank (data/exercises/*.txt and questions generated from the words).
+// exercise bank (data/exercises/*.txt and questions generated from the words), and the
+// reading and composition libraries of data/reading and data/writing.
 
 #include "ContentSources.h"
 #include "ExerciseSources.h"
+#include "LibrarySources.h"
 #include "StoreWriter.h"
 #include "server/ServerContent.h"
 
@@ -136,6 +138,13 @@ int main(int argc, char *argv[])
             return 1;
         }
         AddGeneratedExercises(content, server, GeneratedPerKind);
+        if (!ReadLibraries(options.data, server, errors)) {
+            for (const QString &line : errors)
+                err << line << "\n";
+            err << "vocamo-build-store: " << errors.size()
+                << " problem(s) in the reading or writing library; nothing written\n";
+            return 1;
+        }
         if (!WriteServerContent(options.serverContent, server, &problem)) {
             err << "vocamo-build-store: " << problem << "\n";
             return 1;

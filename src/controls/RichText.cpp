@@ -63,27 +63,38 @@ QByteArray RichStreamOut(const QTextEdit *edit)
     return vocamo::RtfWriter::write(edit->textCursor());
 }
 
-QString RichWordAt(const QTextEdit *edit, int x, int y)
+bool RichWordSpanAt(const QTextEdit *edit, int x, int y, int &start, int &end)
 {
     const int index = characterIndexAt(edit, QPoint(x, y));
     if (index < 0)
-        return {};
+        return false;
     const QTextDocument *document = edit->document();
     if (isBlankOrBreak(document->characterAt(index)))
-        return {};
+        return false;
     // On the first letter of a word (or of the text) nothing is picked.
     if (index == 0 || isBlankOrBreak(document->characterAt(index - 1)))
-        return {};
+        return false;
 
-    QTextCursor cursor = edit->textCursor();
+    QTextCursor cursor(edit->document());
     cursor.setPosition(index);
     cursor.movePosition(QTextCursor::StartOfWord);
-    const int start = cursor.position();
+    start = cursor.position();
     cursor.movePosition(QTextCursor::NextWord);
-    // A word ends at the latest with its paragraph.
+    // A word ends at the latest with its paragraph; trailing blanks are not part of it.
     const QTextBlock block = document->findBlock(start);
     const int blockEnd = block.position() + block.length() - 1;
-    const int end = std::min(cursor.position(), blockEnd);
+    end = std::min(cursor.position(), blockEnd);
+    while (end > start && isBlankOrBreak(document->characterAt(end - 1)))
+        --end;
+    return end > start;
+}
+
+QString RichWordAt(const QTextEdit *edit, int x, int y)
+{
+    int start = 0, end = 0;
+    if (!RichWordSpanAt(edit, x, y, start, end))
+        return {};
+    QTextCursor cursor(edit->document());
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     return withoutTrailingBlanks(cursor.selectedText());

@@ -16,6 +16,9 @@ QByteArray RichStreamOut(const QTextEdit *edit);
 // when the point is not over a character, is over a blank or a line break, or is over the
 // first letter of a word (so that a click just before a word does not pick it).
 QString RichWordAt(const QTextEdit *edit, int x, int y);
+// The same word as character positions [start, end) of the edit's document; false (and
+// start, end untouched) when RichWordAt would be empty.
+bool RichWordSpanAt(const QTextEdit *edit, int x, int y, int &start, int &end);
 // Every text of `texts` appended in order into a hidden rich edit on `parent`, the whole
 // content returned as one RTF document.
 QByteArray MergedText(const TTexts &texts, QWidget *parent);

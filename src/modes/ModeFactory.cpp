@@ -7,6 +7,7 @@
 #include "modes/ReverseStrategy.h"
 #include "modes/SearchStrategy.h"
 #include "modes/SpellDrillStrategy.h"
+#include "modes/TextStrategy.h"
 #include "modes/WordInfoStrategy.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
@@ -41,8 +42,12 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
     case TLayerKind::Example:
         return request.Word ? std::make_unique<TExampleStrategy>(foundation, &world, std::move(request.Word))
                             : nullptr;
+    case TLayerKind::Reading:
+        return request.Articles.empty()
+                   ? nullptr
+                   : std::make_unique<TTextStrategy>(foundation, &world, std::move(request.Articles));
     default:
-        // Reading, writing and exercise layers are not built yet.
+        // Writing and exercise layers are not built yet.
         return nullptr;
     }
 }

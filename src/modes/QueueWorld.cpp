@@ -5,6 +5,7 @@
 #include "controls/RichEdits.h"
 #include "controls/SimpleGrid.h"
 #include "controls/Symbols.h"
+#include "dialogs/Articlefrm.h"
 #include "dialogs/Grammarfrm.h"
 #include "dialogs/Recordfrm.h"
 #include "dialogs/SearchWordfrm.h"
@@ -88,6 +89,13 @@ TQueueWorld::TQueueWorld(TFoundation *foundation) : TStrategy(foundation)
 {
     BookModeFactory = CreateBookMode;
     LayerFactory = CreateLayer;
+    ChooseArticles = [this](std::vector<TArticle> &chosen) {
+        TfrmArticle dialog(HostWindow(), Foundation ? Foundation->BackgroundColor() : 0xFFFFFF);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        chosen = dialog.Chosen();
+        return true;
+    };
     HasAudioOutput = [] { return false; };
     createControls();
     LoadLayoutElements();
@@ -614,15 +622,35 @@ void TQueueWorld::ToolbarCommand(int tag)
             top->LastPage();
         break;
     case 13: NewContent(); break;
+    case 6: OpenReading(); break;
     case 8: OpenExercises(); break;
     case 11: ManageTips(); break;
     case 12: Settings(); break;
     case 16: DesignInterface(); break;
     default:
-        // 6, 7: their choosers come with their own subsystems; until then the buttons do
+        // 7: the writing chooser comes with its own subsystem; until then the button does
         // nothing.
         break;
     }
+}
+
+void TQueueWorld::OpenReading()
+{
+    std::vector<TArticle> chosen;
+    if (!ChooseArticles || !ChooseArticles(chosen) || chosen.empty()) {
+        if (TopLayer())
+            TopLayer()->Activate();
+        return;
+    }
+    if (TopIs(TLayerKind::Reading)) {
+        PopLayer(); // asks the reading layer first
+        if (TopIs(TLayerKind::Reading))
+            return;
+    }
+    TLayerRequest request;
+    request.Kind = TLayerKind::Reading;
+    request.Articles = std::move(chosen);
+    pushRequest(std::move(request));
 }
 
 void TQueueWorld::NewContent()

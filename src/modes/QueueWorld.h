@@ -11,6 +11,7 @@
 #include "modes/ToolPanel.h"
 #include "modes/WordCardController.h"
 #include "modes/WordCardView.h"
+#include "store/Catalogue.h"
 #include "store/User.h"
 #include "store/Word.h"
 
@@ -66,6 +67,7 @@ struct TLayerRequest
     int Paper = 0;
     quint8 PaperSource = 0;
     QStringList Selection;
+    std::vector<TArticle> Articles; // reading: the chosen articles
 };
 
 // The layer host, the front the layers and the main window talk to. The main window
@@ -136,6 +138,9 @@ public:
     void SearchRelated(int kind);
     void FindWord();
     void WordCardButton(int tag);
+    // Tag 6: the article chooser, then a reading layer for the chosen articles (a reading
+    // layer on top is offered to close first).
+    void OpenReading();
 
     // The tool panel and the shared click rule of its buttons, the "more" arrow and the
     // overflow items.
@@ -248,6 +253,9 @@ public:
     std::function<std::unique_ptr<TQueueStrategy>(TQueueWorld &, int track, TUserBook *)> BookModeFactory;
     // Makes the other layers; the default is CreateLayer (none for kinds not built).
     std::function<std::unique_ptr<TQueueStrategy>(TQueueWorld &, TLayerRequest)> LayerFactory;
+    // Lets the learner choose articles; false when cancelled. The default runs TfrmArticle.
+    // Tests replace it.
+    std::function<bool(std::vector<TArticle> &)> ChooseArticles;
     // Plays a word's sound once an output device was found; the default fetches the
     // sound address of the word on a sound thread. Tests replace it.
     std::function<void(const TWord &)> SoundPlayer;

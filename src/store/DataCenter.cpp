@@ -73,6 +73,7 @@ TObjectStorage *TDataCenter::ObjectStorage()
 void TDataCenter::SetObjectStorageFactory(std::function<std::unique_ptr<TObjectStorage>()> factory)
 {
     m_objectStorageFactory = std::move(factory);
+    m_objectStorage.reset(); // a client of the old factory may point at another bucket
 }
 
 void TDataCenter::loadFeature()

@@ -92,6 +92,7 @@ public:
     // bucket configured). The factory comes from above the store (the program installs
     // it), so the store knows only the interface.
     TObjectStorage *ObjectStorage();
+    // A new factory drops the client the old one made.
     void SetObjectStorageFactory(std::function<std::unique_ptr<TObjectStorage>()> factory);
 
     // The receiver of single marked words (not owned; nullptr: updates are not sent).

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QUuid>
 #include <QtEndian>
@@ -279,6 +280,47 @@ bool ZipFile(const QString &filePath, const QString &archivePath)
         return false;
     (void)archive.release(); // zip_close has freed it
     return true;
+}
+
+QByteArray ZipBytes(const QByteArray &content, const QString &entryName)
+{
+    const QString name = entryNameFor(entryName);
+    if (name.isEmpty())
+        return {};
+    zip_error_t error;
+    zip_error_init(&error);
+    // The archive is written into this growing buffer source, which outlives zip_close.
+    zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_error_fini(&error);
+    if (!target)
+        return {};
+    zip_source_keep(target);
+    const auto freeTarget = qScopeGuard([target] { zip_source_free(target); });
+    zip_error_init(&error);
+    ZipHandle archive(zip_open_from_source(target, ZIP_TRUNCATE, &error));
+    zip_error_fini(&error);
+    if (!archive)
+        return {};
+    zip_source_t *entry =
+        zip_source_buffer(archive.get(), content.constData(), zip_uint64_t(content.size()), 0);
+    if (!entry)
+        return {};
+    if (zip_file_add(archive.get(), name.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(entry);
+        return {};
+    }
+    if (zip_close(archive.get()) != 0)
+        return {};
+    (void)archive.release(); // zip_close has freed it
+    zip_stat_t stat;
+    if (zip_source_stat(target, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || zip_source_open(target) != 0)
+        return {};
+    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+    const zip_int64_t read = zip_source_read(target, bytes.data(), stat.size);
+    zip_source_close(target);
+    if (read != zip_int64_t(stat.size))
+        return {};
+    return bytes;
 }
 
 void UnzipStream(QByteArray &stream)

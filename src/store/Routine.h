@@ -49,6 +49,9 @@ QByteArray HexToStream(const QString &hex);
 // Writes an archive at archivePath holding the one file filePath; the entry name is the
 // path without a leading '/'. An existing archive is replaced. False on any failure.
 bool ZipFile(const QString &filePath, const QString &archivePath);
+// An archive in memory holding content as the one entry entryName (its folders and name
+// cleaned as ZipFile cleans a path); empty on failure.
+QByteArray ZipBytes(const QByteArray &content, const QString &entryName);
 // Replaces an archive's bytes by the concatenated content of all its file entries, in
 // archive order. Anything unreadable leaves the stream as it was.
 void UnzipStream(QByteArray &stream);

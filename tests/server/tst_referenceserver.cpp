@@ -4,9 +4,12 @@
 #include "server/ServerContent.h"
 #include "support/ConcurrentPosts.h"
 #include "sync/protocol/Protocol.h"
+#include "sync/protocol/ReadingKeys.h"
 
 #include <httplib.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +74,28 @@ TServerContent SmallContent()
     content.books.append(TContentBook{320, QStringLiteral("听写一"), {4, 5, 6}, 32});
     // A word of no book, with a name that can be said.
     content.words.insert(2000, TContentWord{2000, QStringLiteral("go"), {}, QStringLiteral("v. 去"), {}, {}});
+    // The reading library: R01 初级 with R0101 below it; the composition library: W01.
+    content.readingChapters = {
+        {QStringLiteral("R01"), QStringLiteral("0000"), QStringLiteral("初级"), 1},
+        {QStringLiteral("R0101"), QStringLiteral("R01"), QStringLiteral("校园生活"), 1},
+        {QStringLiteral("R02"), QStringLiteral("0000"), QStringLiteral("中级"), 2}};
+    const auto article = [](int id, const char *chapter, const char *hash) {
+        return TContentArticle{
+            id, QLatin1String(chapter),           QStringLiteral("Article %1").arg(id), QLatin1String(hash),
+            id, QByteArray("PK material ") + hash};
+    };
+    content.articles = {article(1, "R01", "AAA1"), article(2, "R0101", "AAA2"), article(3, "R0101", "AAA3"),
+                        article(4, "R02", "AAA4")};
+    content.writingChapters = {{QStringLiteral("W01"), QStringLiteral("0000"), QStringLiteral("记叙文"), 1}};
+    content.topics = {
+        TContentTopic{7,
+                      QStringLiteral("W01"),
+                      QStringLiteral("A Happy Weekend"),
+                      1,
+                      {{TContentText::Requirement, QStringLiteral("R7"), "{\\rtf1 requirement}"},
+                       {TContentText::ModelEssay, QStringLiteral("E71"), "{\\rtf1 first}"},
+                       {TContentText::ModelEssay, QStringLiteral("E72"), "{\\rtf1 second}"}}},
+        TContentTopic{8, QStringLiteral("W01"), QStringLiteral("My Pet"), 2, {}}};
     return content;
 }
 
@@ -756,11 +781,11 @@ private slots:
     {
         const int user = signedInUser();
         QJsonObject save = Envelope(40, user);
-        save["WordID"] = 7;
+        save["WordID"] = 9; // a topic without shared texts
         save["strBookID"] = QString::fromLatin1(QByteArray("{\\rtf1 essay}").toHex());
         save["strDesc"] = "HASH1";
         QJsonObject list = Envelope(39, user);
-        list["WordID"] = 7;
+        list["WordID"] = 9; // a topic without shared texts
         QCOMPARE(postAs(m_session, save, QStringLiteral("request-1"))["code"].toInt(-1), 0);
         QCOMPARE(postAs(m_session, save, QStringLiteral("request-1"))["code"].toInt(-1), 0);
         QCOMPARE(post(list)["data"].toArray().size(), 1);
@@ -1055,22 +1080,162 @@ private slots:
     void compositionsRoundTrip()
     {
         const int user = signedInUser();
+        // Quotes, backslashes and Chinese come back byte for byte.
+        const QByteArray essay = QStringLiteral("He said \"go\" \\ 走 {\\rtf1}").toUtf8();
         QJsonObject save = Envelope(40, user);
         save["WordID"] = 7;
-        save["strBookID"] = QString::fromLatin1(QByteArray("{\\rtf1 essay}").toHex().toUpper());
+        save["strBookID"] = QString::fromLatin1(essay.toHex().toUpper());
         save["strDesc"] = "HASH1";
         QCOMPARE(post(save)["code"].toInt(-1), 0);
         QJsonObject list = Envelope(39, user);
         list["WordID"] = 7;
         const QJsonArray items = post(list)["data"].toArray();
-        QCOMPARE(items.size(), 1);
-        QCOMPARE(items[0].toObject()["WriteContent"].toString(), QStringLiteral("{\\rtf1 essay}"));
-        QCOMPARE(items[0].toObject()["Hashcode"].toString(), QStringLiteral("HASH1"));
-        QCOMPARE(items[0].toObject()["ArticleID"].toInt(), 7);
+        // The shared texts first (user 2; the first essay sorts first by sequence descending),
+        // then the account's own, numbered in that order.
+        QCOMPARE(items.size(), 4);
+        QStringList rows;
+        for (const QJsonValue &item : items) {
+            const QJsonObject row = item.toObject();
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(row["ID"].toInt())
+                        .arg(row["UserID"].toInt())
+                        .arg(row["Type"].toInt())
+                        .arg(row["Hashcode"].toString(), QString::fromUtf8(QByteArray::fromHex(
+                                                             row["WriteContent"].toString().toLatin1())));
+        }
+        QCOMPARE(rows, (QStringList{QStringLiteral("1 2 0 R7 {\\rtf1 requirement}"),
+                                    QStringLiteral("2 2 2 E71 {\\rtf1 first}"),
+                                    QStringLiteral("3 2 2 E72 {\\rtf1 second}"),
+                                    QStringLiteral("4 %1 1 HASH1 ").arg(user) + QString::fromUtf8(essay)}));
+        QVERIFY(items[1].toObject()["Sequence"].toInt() > items[2].toObject()["Sequence"].toInt());
+        const QString hex = items[3].toObject()["WriteContent"].toString();
+        QCOMPARE(hex, hex.toUpper());
+        const int today = int(std::floor(nowDayNumber()));
+        QCOMPARE(items[3].toObject()["Sequence"].toInt(), today);
+        QCOMPARE(
+            int(std::floor(Protocol::DayNumberOfTimeValue(items[3].toObject()["WriteDate"].toInteger()))),
+            today);
+
+        // The written topic is acquainted now, dated today; the other stays strange.
+        QJsonObject topics = Envelope(38, user);
+        topics["strBookID"] = "W01";
+        const QJsonObject split = post(topics)["data"].toObject();
+        QCOMPARE(split["Acquainted"].toArray().size(), 1);
+        QCOMPARE(split["Acquainted"].toArray()[0].toObject()["Writing_ID"].toInt(), 7);
+        QCOMPARE(int(std::floor(Protocol::DayNumberOfTimeValue(
+                     split["Acquainted"].toArray()[0].toObject()["LastDate"].toInteger()))),
+                 today);
+        QCOMPARE(split["Strange"].toArray().size(), 1);
+        QCOMPARE(split["Strange"].toArray()[0].toObject()["Writing_Title"].toString(),
+                 QStringLiteral("My Pet"));
+
         QJsonObject remove = Envelope(41, user);
         remove["strBookID"] = "HASH1";
         QCOMPARE(post(remove)["code"].toInt(-1), 0);
+        QCOMPARE(post(list)["data"].toArray().size(), 3);
+        list["WordID"] = 99; // no such topic, no compositions
         QVERIFY(post(list)["data"].toArray().isEmpty());
+    }
+
+    void catalogues_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("chapters");
+        QTest::newRow("reading") << 1
+                                 << QStringList{QStringLiteral("R01 0000 初级 1"),
+                                                QStringLiteral("R0101 R01 校园生活 1"),
+                                                QStringLiteral("R02 0000 中级 2")};
+        QTest::newRow("exercises (none here)") << 2 << QStringList();
+        QTest::newRow("writing") << 3 << QStringList{QStringLiteral("W01 0000 记叙文 1")};
+        QTest::newRow("unknown") << 9 << QStringList();
+    }
+    void catalogues()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, chapters);
+        QJsonObject request = Envelope(29, signedInUser());
+        request["CategoryID"] = kind;
+        request["strBookID"] = "0000";
+        const QJsonObject answer = post(request);
+        QCOMPARE(answer["code"].toInt(-1), 0);
+        QStringList found;
+        for (const QJsonValue &item : answer["data"].toArray()) {
+            const QJsonObject chapter = item.toObject();
+            found << QStringLiteral("%1 %2 %3 %4")
+                         .arg(chapter["List_ID"].toString(), chapter["List_PID"].toString(),
+                              chapter["List_Title"].toString())
+                         .arg(chapter["List_Sequence"].toInt());
+        }
+        QCOMPARE(found, chapters);
+    }
+
+    void articlesWithTheReadingState()
+    {
+        const int user = signedInUser();
+        QJsonObject reading = Envelope(31, user);
+        reading["WordID"] = 3;
+        reading["VocamoAbility"] = 2;
+        reading["VocamoCount"] = 45000;
+        QCOMPARE(post(reading)["code"].toInt(-1), 0);
+        reading["WordID"] = 1;
+        reading["VocamoAbility"] = 1;
+        reading["VocamoCount"] = 100; // before 2011: answered as 2011-01-01
+        QCOMPARE(post(reading)["code"].toInt(-1), 0);
+
+        const auto list = [&](const QString &chapter) {
+            QJsonObject request = Envelope(30, user);
+            request["strBookID"] = chapter;
+            const QJsonObject data = post(request)["data"].toObject();
+            QStringList rows;
+            for (const QJsonValue &item : data["Acquainted"].toArray()) {
+                const QJsonObject row = item.toObject();
+                rows << QStringLiteral("read %1 %2 %3 %4 %5")
+                            .arg(row["Content_ID"].toInt())
+                            .arg(row["Content_Hashcode"].toString())
+                            .arg(row["Content_Sequence"].toInt())
+                            .arg(row["ContentInfo_Hardness"].toInt())
+                            .arg(row["ContentInfo_LastDate"].toInt());
+            }
+            for (const QJsonValue &item : data["Strange"].toArray()) {
+                const QJsonObject row = item.toObject();
+                rows << QStringLiteral("new %1 %2 %3")
+                            .arg(row["Content_ID"].toInt())
+                            .arg(row["Content_Title"].toString())
+                            .arg(row.size());
+            }
+            return rows;
+        };
+        // A chapter holds its own articles and those of the chapters below it.
+        QCOMPARE(list(QStringLiteral("R01")),
+                 (QStringList{QStringLiteral("read 1 AAA1 1 1 40544"),
+                              QStringLiteral("read 3 AAA3 3 2 45000"), QStringLiteral("new 2 Article 2 4")}));
+        QCOMPARE(list(QStringLiteral("R02")), QStringList{QStringLiteral("new 4 Article 4 4")});
+        QCOMPARE(list(QStringLiteral("0000")).size(), 4);
+        QCOMPARE(list(QStringLiteral("R99")), QStringList());
+    }
+
+    void libraryMaterialsAreInTheBucket()
+    {
+        const QString objects = m_dir->filePath(QStringLiteral("data/bucket/objects/"));
+        QFile file(objects + ReadingKeys::Material(QStringLiteral("AAA2")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("PK material AAA2"));
+        file.close();
+        // A changed material replaces the old one at the next start; a learner's copy stays.
+        TServerContent content = SmallContent();
+        content.articles[1].material = "PK new material";
+        QString error;
+        QVERIFY(WriteServerContent(m_dir->filePath(QStringLiteral("content.db")), content, &error));
+        QVERIFY(QDir().mkpath(objects + QStringLiteral("Reading/Users/8613800000001")));
+        QFile copy(objects + ReadingKeys::LearnerCopy(kAccount, QStringLiteral("AAA2")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write("marked");
+        copy.close();
+        startServer(false);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("PK new material"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("marked"));
     }
 
     void contentOperationsAnswerEmptyLists_data()

@@ -382,6 +382,34 @@ private slots:
         QCOMPARE(stream, QByteArray("second"));
     }
 
+    void zipBytesRoundTrip()
+    {
+        const QByteArray content = "{\\rtf1 \\u26631?marked}" + randomBytes(70000, 9);
+        const QByteArray archive = ZipBytes(content, QStringLiteral("../Reading/ABC.rtf"));
+        QVERIFY(archive.startsWith("PK"));
+        QVERIFY(archive.size() < content.size() + 200);
+
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source =
+            zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+        zip_t *opened = zip_open_from_source(source, ZIP_RDONLY, &error);
+        zip_error_fini(&error);
+        QVERIFY(opened);
+        QCOMPARE(zip_get_num_entries(opened, 0), zip_int64_t(1));
+        QCOMPARE(QString::fromUtf8(zip_get_name(opened, 0, 0)), QStringLiteral("Reading/ABC.rtf"));
+        zip_discard(opened);
+
+        QByteArray stream = archive;
+        UnzipStream(stream);
+        QCOMPARE(stream, content);
+        QVERIFY(ZipBytes(content, QStringLiteral("/..")).isEmpty());
+        QByteArray empty = ZipBytes({}, QStringLiteral("empty.rtf"));
+        QVERIFY(!empty.isEmpty());
+        UnzipStream(empty);
+        QVERIFY(empty.isEmpty());
+    }
+
     void zipFileFailures()
     {
         QTemporaryDir dir;
