@@ -198,8 +198,9 @@ bool WriteLibraries(SqliteDatabase &db, const TServerContent &content)
     for (const auto &[kind, chapters] : {std::pair{ReadingKeys::ReadingLibrary, &content.readingChapters},
                                          std::pair{ReadingKeys::WritingLibrary, &content.writingChapters}}) {
         for (const TContentChapter &chapter : *chapters) {
-            auto insert = db.prepare("insert into library_chapters(kind, chapter_id, parent_id, title, sequence) "
-                                     "values(?, ?, ?, ?, ?)");
+            auto insert =
+                db.prepare("insert into library_chapters(kind, chapter_id, parent_id, title, sequence) "
+                           "values(?, ?, ?, ?, ?)");
             insert.bind(kind)
                 .bind(chapter.id)
                 .bind(chapter.parentId)

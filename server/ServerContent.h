@@ -52,7 +52,6 @@ struct TContentQuestion
     QList<TContentChoice> choices;
 };
 
-
 // An article of the reading library. Its material, a zip archive of one RTF document, is
 // put into the bucket under "Reading/Materials/<hash>.zip".
 struct TContentArticle
