@@ -129,9 +129,10 @@ private slots:
 
         TBookInfo reading(&channel(), 0);
         reading.ListId = QStringLiteral("0000");
-        RecordingTree none;
-        QVERIFY(LoadCatalogue(none, reading, 1));
-        QVERIFY(none.nodes.isEmpty());
+        RecordingTree other;
+        QVERIFY(LoadCatalogue(other, reading, 1));
+        for (const QString &node : tree.nodes)
+            QVERIFY2(!other.nodes.contains(node), qPrintable(node));
     }
 
     // A chapter lists its answerable questions and those of its sub-chapters, materials

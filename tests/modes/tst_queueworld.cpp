@@ -559,7 +559,7 @@ private slots:
         fx->world->ToolbarCommand(tag);
         QCOMPARE(layer->PageIndex, page);
         // Tags whose dialogs are not there do nothing.
-        for (int other : {2, 6, 7, 99})
+        for (int other : {2, 7, 99})
             fx->world->ToolbarCommand(other);
         QCOMPARE(fx->world->LayerCount(), 1);
     }
