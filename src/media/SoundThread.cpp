@@ -27,7 +27,6 @@ QChar AsciiUpper(QChar c)
 // What one probe transfer shares with its callbacks.
 struct TProbeTransfer
 {
-    const std::atomic<bool> *Cancelled = nullptr;
     bool BodyStarted = false;
 };
 
@@ -39,16 +38,43 @@ size_t StopAtBody(char *, size_t, size_t, void *transfer)
     return 0;
 }
 
-int Progress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// Ends a transfer early once the flag (when there is one) is set.
+int CancelWhenAsked(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const std::atomic<bool> *flag = static_cast<const TProbeTransfer *>(transfer)->Cancelled;
-    return (flag && flag->load()) ? 1 : 0;
+    const auto *cancelled = static_cast<const std::atomic<bool> *>(flag);
+    return (cancelled && cancelled->load()) ? 1 : 0;
+}
+
+// Asks every cache on the way for a fresh answer.
+TCurlList NoCacheHeaders()
+{
+    curl_slist *list = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    return TCurlList(curl_slist_append(list, "Pragma: no-cache"));
+}
+
+// What every sound request shares: a GET of address without caches that follows up to 10
+// redirects over redirectProtocols, verified like the application's requests, and ends
+// early once cancelled is set.
+void SetSoundRequest(CURL *handle, const QByteArray &address, curl_slist *headers,
+                     const char *redirectProtocols, const QByteArray &authorities, int timeoutMs,
+                     const std::atomic<bool> *cancelled)
+{
+    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "InetURL:/1.0");
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols);
+    SetVerifiedTransfer(handle, timeoutMs, authorities);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, CancelWhenAsked);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(cancelled));
 }
 
 // What one download shares with its callbacks.
 struct TDownloadTransfer
 {
-    const std::atomic<bool> *Cancelled = nullptr;
     QByteArray Body;
     bool TooLong = false;
 };
@@ -63,12 +89,6 @@ size_t CollectSound(char *data, size_t size, size_t count, void *target)
     }
     transfer->Body.append(data, qsizetype(bytes));
     return bytes;
-}
-
-int DownloadProgress(void *transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const std::atomic<bool> *flag = static_cast<const TDownloadTransfer *>(transfer)->Cancelled;
-    return (flag && flag->load()) ? 1 : 0;
 }
 
 bool IsHttps(const QString &url)
@@ -123,31 +143,17 @@ TSoundProbe ProbeSound(const QString &url, const QString &caFile, int timeoutMs,
     TCurl curl = NewCurl();
     if (!curl)
         return probe;
-    curl_slist *list = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    list = curl_slist_append(list, "Pragma: no-cache");
-    TCurlList headers(list);
-
+    const TCurlList headers = NoCacheHeaders();
     const QByteArray address = url.toUtf8();
-    const QByteArray authorities = caFile.toLocal8Bit();
-    TProbeTransfer transfer{cancelled};
+    TProbeTransfer transfer;
     CURL *handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "InetURL:/1.0");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    // GET of the first byte: stores that refuse HEAD still answer it.
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    SetSoundRequest(handle, address, headers.get(), "http,https", caFile.toLocal8Bit(), timeoutMs, cancelled);
+    // The first byte is enough: stores that refuse HEAD still answer a GET of it.
     curl_easy_setopt(handle, CURLOPT_RANGE, "0-0");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    SetVerifiedTransfer(handle, timeoutMs, authorities);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, StopAtBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
     const CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && transfer.BodyStarted))
@@ -171,30 +177,15 @@ TSoundDownload DownloadSound(const QString &url, const QString &caFile, int time
     TCurl curl = NewCurl();
     if (!curl)
         return download;
-    curl_slist *list = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    list = curl_slist_append(list, "Pragma: no-cache");
-    TCurlList headers(list);
-
+    const TCurlList headers = NoCacheHeaders();
     const QByteArray address = url.toUtf8();
-    const QByteArray authorities = caFile.toLocal8Bit();
     TDownloadTransfer transfer;
-    transfer.Cancelled = cancelled;
     CURL *handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, address.constData());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "InetURL:/1.0");
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     // A verified sound never comes back over plain http.
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    SetSoundRequest(handle, address, headers.get(), "https", caFile.toLocal8Bit(), timeoutMs, cancelled);
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxSoundBytes));
-    SetVerifiedTransfer(handle, timeoutMs, authorities);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectSound);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, DownloadProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
     if (curl_easy_perform(handle) != CURLE_OK)
         return download;
