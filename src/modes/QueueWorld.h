@@ -33,6 +33,8 @@ class QLabel;
 class QObject;
 class TRichEdit3;
 class TSimpleGrid;
+class TSuite;
+class TQuestion;
 class TTransparentPanel;
 class TfrmGrammar;
 class TWord;
@@ -68,6 +70,10 @@ struct TLayerRequest
     quint8 PaperSource = 0;
     QStringList Selection;
     std::vector<TArticle> Articles; // reading: the chosen articles
+    // The single-question view: the exercise layer's paper and the question of its
+    // selected row, both owned by the exercise layer below.
+    TSuite *Suite = nullptr;
+    TQuestion *Question = nullptr;
 };
 
 // The layer host, the front the layers and the main window talk to. The main window
