@@ -73,8 +73,8 @@ struct TReferenceServer::Private
     TAccountStore store;
     TServerContent content;
     std::unique_ptr<TSessionStore> sessions;
-    TRequestLedger ledger;
-    TSignInGuard guard;
+    TRequestLedger ledger{store};
+    TSignInGuard guard{store};
     std::unique_ptr<TServerOperations> operations;
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<TBucketServer> bucket;
@@ -90,7 +90,7 @@ struct TReferenceServer::Private
     {
         if (store.isOpen())
             return true;
-        return store.open(dataDir(), error);
+        return store.open(dataDir(), options.database, error);
     }
 
     bool loadContent(QString *error)
@@ -113,7 +113,8 @@ struct TReferenceServer::Private
     void makeOperations()
     {
         if (!sessions)
-            sessions = std::make_unique<TSessionStore>(std::chrono::milliseconds(options.sessionLifetimeMs));
+            sessions =
+                std::make_unique<TSessionStore>(store, std::chrono::milliseconds(options.sessionLifetimeMs));
         operations = std::make_unique<TServerOperations>(store, content, *sessions, ledger, guard,
                                                          options.openRegistration, options.dueBatch);
     }
