@@ -117,6 +117,8 @@ inline constexpr char DeleteQuestionInfos[] = "delete from QuestionInfo";
 inline constexpr char Questions[] = "select * from Question ";
 inline constexpr char Choices[] = "select * from Choice ";
 inline constexpr char QuestionInfos[] = "select * from QuestionInfo ";
+inline constexpr char DeleteRecordings[] = "delete from Material";
+inline constexpr char Recordings[] = "select * from Material ";
 inline constexpr char DeleteCompositions[] = "delete from Composition";
 inline constexpr char Compositions[] = "select * from Composition";
 
@@ -168,6 +170,10 @@ inline constexpr char PaperHashCode[] = "select HashCode from Suite where SuiteI
 inline constexpr char NewAttempt[] = "select * from AnswerSuite where ID = -1";
 inline constexpr char NewAnswer[] = "select * from Answer where SuiteID = -1";
 inline constexpr char QuestionInfoRow[] = "select * from QuestionInfo where UserID = %d and QuestionID = %d";
+inline constexpr char QuestionHardness[] =
+    "select Hardness from QuestionInfo where UserID = %d and QuestionID = %d";
+// The recording of a listening question or material.
+inline constexpr char QuestionRecording[] = "select Mp3 from Material where QuestionID = %d ";
 inline constexpr char MaterialHistory[] =
     "select MaterialID, Sum(AnswerScore) as AllAnswerScore, Sum(TotalScore) as AllTotalScore,  "
     "sum(AnswerCount) as AllAnswerCount from QuestionInfo, Question  where QuestionInfo.QuestionID = "
