@@ -7,6 +7,7 @@
 #include "modes/ReverseStrategy.h"
 #include "modes/SearchStrategy.h"
 #include "modes/SpellDrillStrategy.h"
+#include "modes/SubjectStrategy.h"
 #include "modes/TextStrategy.h"
 #include "modes/WordInfoStrategy.h"
 
@@ -46,6 +47,10 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
         return request.Articles.empty()
                    ? nullptr
                    : std::make_unique<TTextStrategy>(foundation, &world, std::move(request.Articles));
+    case TLayerKind::Subjective:
+        return request.Suite && request.Question
+                   ? std::make_unique<TSubjectStrategy>(foundation, &world, request.Suite, request.Question)
+                   : nullptr;
     default:
         // Writing and exercise layers are not built yet.
         return nullptr;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTime>
@@ -730,4 +731,47 @@ void TQueueStrategy::ManagePens()
     dialog.exec();
     // The pen menu shows the pens as they are now.
     PensChanged();
+}
+
+// --- the shared text menu ---------------------------------------------------------
+
+void TQueueStrategy::PopTextMenu(const QTextEdit *edit, const QPoint &globalPos, bool withSelection)
+{
+    if (!Foundation || !edit)
+        return;
+    const QTextCursor selection = edit->textCursor();
+    const QTextCharFormat format = selection.charFormat();
+    const auto item = [this](int tag) { return Foundation->ContextItem(tag); };
+    item(3)->setVisible(false);
+    if (withSelection) {
+        item(2)->setEnabled(Trim(selection.selectedText()).size() < 20);
+        const bool highlighted =
+            format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush;
+        item(7)->setEnabled(!highlighted
+                            || vocamo::winFromColor(format.background().color()) != Settings().PenColor);
+        item(8)->setEnabled(highlighted);
+        for (const int tag : {3, 4, 5, 6})
+            item(tag)->setCheckable(true);
+        item(3)->setChecked(format.fontWeight() >= QFont::Bold);
+        item(4)->setChecked(format.fontItalic());
+        item(5)->setChecked(format.fontUnderline());
+        item(6)->setChecked(format.fontStrikeOut());
+    }
+    BuildPenMenu();
+    Foundation->ContextMenu()->popup(globalPos);
+}
+
+bool TQueueStrategy::TextMenuFormat(int tag, const QTextCharFormat &current, QTextCharFormat &format)
+{
+    switch (tag) {
+    case 7: format.setBackground(vocamo::colorFromWin(Settings().PenColor)); return true;
+    case 8: format.setBackground(Qt::NoBrush); return true;
+    case 3:
+        format.setFontWeight(current.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+        return true;
+    case 4: format.setFontItalic(!current.fontItalic()); return true;
+    case 5: format.setFontUnderline(!current.fontUnderline()); return true;
+    case 6: format.setFontStrikeOut(!current.fontStrikeOut()); return true;
+    default: return false;
+    }
 }
