@@ -78,21 +78,6 @@ QString HardnessLabel(int hardness)
     return hardness == 1 ? QStringLiteral("容易") : QStringLiteral("困难");
 }
 
-QByteArray QuestionRecording(TAdoChannel *channel, int questionID)
-{
-    SqliteDataset *rows =
-        channel ? channel->Query(QString::asprintf(Statements::QuestionRecording, questionID)) : nullptr;
-    return rows && !rows->eof() ? rows->fieldByName("Mp3").loadBlob() : QByteArray();
-}
-
-int UserQuestionHardness(TAdoChannel *channel, int userID, int questionID)
-{
-    SqliteDataset *rows =
-        channel ? channel->Query(QString::asprintf(Statements::QuestionHardness, userID, questionID))
-                : nullptr;
-    return rows && !rows->eof() ? rows->fieldByName("Hardness").asInteger() : 0;
-}
-
 QString SectionNumeral(int section)
 {
     static const std::array<const char *, 9> digits{"一", "二", "三", "四", "五", "六", "七", "八", "九"};

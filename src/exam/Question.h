@@ -36,12 +36,6 @@ bool IsNumberedType(int type);
 // Whether choices are loaded for the type: 1-5, 15-18, 23, and 13 unless written.
 bool LoadsChoices(int type, int subType);
 
-// The recording (MP3) of a listening question or material from the store's Material table;
-// empty when it has none.
-QByteArray QuestionRecording(TAdoChannel *channel, int questionID);
-// The user's hardness rating of a question (QuestionInfo), 0 without a row.
-int UserQuestionHardness(TAdoChannel *channel, int userID, int questionID);
-
 // Replaces stream by the bytes its trimmed text encodes as hexadecimal digit pairs (either
 // case), stopping at the first pair that is not hexadecimal.
 void DecodeHexRtf(QByteArray &stream);

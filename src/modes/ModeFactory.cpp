@@ -4,6 +4,7 @@
 #include "modes/Dictate2Strategy.h"
 #include "modes/DictionarysStrategy.h"
 #include "modes/ExampleStrategy.h"
+#include "modes/NewTestStrategy.h"
 #include "modes/ReverseStrategy.h"
 #include "modes/SearchStrategy.h"
 #include "modes/SpellDrillStrategy.h"
@@ -47,12 +48,15 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
         return request.Articles.empty()
                    ? nullptr
                    : std::make_unique<TTextStrategy>(foundation, &world, std::move(request.Articles));
+    case TLayerKind::Exercise:
+        return request.Paper > 0 ? std::make_unique<TNewTestStrategy>(foundation, &world, request.Paper)
+                                 : nullptr;
     case TLayerKind::Subjective:
         return request.Suite && request.Question
                    ? std::make_unique<TSubjectStrategy>(foundation, &world, request.Suite, request.Question)
                    : nullptr;
     default:
-        // Writing and exercise layers are not built yet.
+        // The writing layer is not built yet.
         return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "controls/RichEdits.h"
 #include "controls/RichText.h"
 #include "controls/SimpleGrid.h"
+#include "exam/PaperRecords.h"
 #include "exam/Question.h"
 #include "modes/Commands.h"
 #include "modes/QueueWorld.h"
@@ -444,7 +445,7 @@ void TSubjectStrategy::updateStatus()
         return;
     const int user = DataCenter() ? DataCenter()->CurrentUserId() : 0;
     SetStatus(QStringLiteral("记忆分值"),
-              HardnessLabel(UserQuestionHardness(Channel, user, Current->QuestionID)));
+              HardnessLabel(Channel ? StoredHardness(*Channel, user, Current->QuestionID) : 0));
     SetStatus(QStringLiteral("今天背记词数"), QString::number(Current->QNum1), 80);
 }
 
@@ -667,7 +668,8 @@ void TSubjectStrategy::Listen(TQuestion *question)
 {
     if (!IsListening(question) || !World)
         return;
-    World->PlayRecording(QuestionRecording(Channel, question->QuestionID));
+    if (Channel)
+        World->PlayRecording(MaterialRecording(*Channel, question->QuestionID));
 }
 
 // --- commands ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "controls/Choices.h"
 #include "exam/Paper.h"
+#include "exam/PaperRecords.h"
 #include "exam/Question.h"
 #include "modes/ModeFactory.h"
 #include "modes/SubjectStrategy.h"
@@ -331,7 +332,7 @@ private slots:
         QList<QByteArray> played;
         t.world->HasAudioOutput = [] { return true; };
         t.world->RecordingPlayer = [&](const QByteArray &mp3) { played << mp3; };
-        const auto recording = [&](int id) { return QuestionRecording(t.fx.centre->Channel.get(), id); };
+        const auto recording = [&](int id) { return MaterialRecording(*t.fx.centre->Channel, id); };
 
         TSubjectStrategy *view = t.Push(Listening);
         QVERIFY(view);
