@@ -6,15 +6,23 @@
 #include <QPair>
 #include <QString>
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
-#include "platform/SqliteDatabase.h"
+#include "StoreConnection.h"
 
-// The server's own SQLite file (VocamoServer.db in the data folder): accounts with salted
+// The server's database: its SQLite file (VocamoServer.db in the data folder) or a
+// PostgreSQL database several servers share (TStoreConnection): accounts with salted
 // PBKDF2-SHA256 password hashes, their settings, chosen books, memorisation state per
 // account/category/book/word, and what the program sends about notes, readings,
-// questions and compositions. Every public call is atomic and thread-safe.
+// questions and compositions; and what the servers on one database share: the sessions,
+// the request ids with their answers, the sign-in failures and registrations. The schema
+// is created, or brought up to date, when the store opens. Every public call is atomic and
+// thread-safe.
 class TAccountStore
 {
 public:
@@ -53,8 +61,9 @@ public:
         double writeDate = 0;
     };
 
-    // Opens (creating when missing) dataDir/VocamoServer.db.
-    bool open(const QString &dataDir, QString *error);
+    // Opens `database` (OpenStoreConnection: empty for dataDir/VocamoServer.db, created
+    // when missing) and brings its schema up to date.
+    bool open(const QString &dataDir, const QString &database, QString *error);
     bool isOpen() const;
 
     // The new account's id, 0 when the name is taken or the store fails. `firstBooks`
@@ -81,7 +90,8 @@ public:
     bool removeBooks(int userId, const QList<int> &categories, const QList<int> &bookIds);
     bool setBookIndex(int userId, int category, int bookId, int index);
 
-    // Stores every mark (ability, count, round, time) in one transaction. A mark older than
+    // Stores every mark (ability, count, round, time) in one transaction (shared with the
+    // marks of other requests arriving at the same moment: group commit). A mark older than
     // the stored one (a lower count, or the same count marked earlier) leaves it as it is.
     // In the same transaction the marks are added to the activity of their category on the
     // day each was given.
@@ -130,12 +140,52 @@ public:
     enum Kept { Notes, Compositions, Answers };
     int rowCount(Kept kind, int userId);
 
+    // Sessions (TSessionStore): a new one, keeping the account's newest `keep`; the account
+    // of a living one (0: unknown or expired). Moments in milliseconds since 1970.
+    bool openSession(const QString &token, int userId, qint64 nowMs, qint64 expiresMs, int keep);
+    int sessionAccount(const QString &token, qint64 nowMs);
+
+    // Request ids (TRequestLedger). claimRequest: Mine when this call may apply the request
+    // (a claim made by a server silent for staleMs is taken over), Answered with the answer
+    // recorded, Busy while another copy is being applied.
+    enum class Claim { Mine, Answered, Busy, Failed };
+    Claim claimRequest(int userId, const QString &requestId, qint64 nowMs, qint64 staleMs, int *status,
+                       QByteArray *body);
+    // Records the answer and forgets the account's ids beyond the newest `keep` or older
+    // than keepAfterMs.
+    bool finishRequest(int userId, const QString &requestId, int status, const QByteArray &body,
+                       qint64 keepAfterMs, int keep);
+    // Gives a claim up: the request was not applied.
+    void dropRequest(int userId, const QString &requestId);
+
+    // Sign-in failures (TSignInGuard) per kind (account, address) and name: no attempt before
+    // lockedUntil; addFailure counts one and sets the time from the count, giving the count.
+    qint64 lockedUntil(int kind, const QString &name);
+    int addFailure(int kind, const QString &name, const std::function<qint64(int)> &lockUntil);
+    void clearFailures(int kind, const QString &name);
+    void forgetFailures(qint64 beforeMs);
+    // Counts a new account from `address` when fewer than `limit` came since windowStartMs.
+    bool addRegistration(const QString &address, qint64 nowMs, qint64 windowStartMs, int limit);
+
 private:
-    std::optional<Account> accountFrom(SqliteStatement &query);
+    struct MarkBatch
+    {
+        int userId = 0;
+        const QList<Mark> *marks = nullptr;
+        bool done = false, stored = false;
+    };
+    bool migrate(QString *error);
+    std::optional<Account> accountFrom(TStoreStatement &query);
+    void writeMarks(const std::vector<MarkBatch *> &batches);
+    bool writeBatch(int userId, const QList<Mark> &marks);
     bool countActivity(int userId, const QList<Mark> &marks);
-    bool begin();
-    bool commit(bool ok);
 
     std::recursive_mutex m_mutex;
-    SqliteDatabase m_db;
+    std::unique_ptr<TStoreConnection> m_db;
+    // Group commit: the batches waiting for the next transaction, and whether one is being
+    // written.
+    std::mutex m_groupMutex;
+    std::condition_variable m_groupDone;
+    std::vector<MarkBatch *> m_waiting;
+    bool m_leading = false;
 };

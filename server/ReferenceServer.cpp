@@ -18,10 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <sys/socket.h>
 #include <thread>
@@ -35,18 +35,28 @@ constexpr size_t kTransportLimit = size_t(TServerOperations::kMaxBody);
 const std::string kJson = "application/json; charset=utf-8";
 
 // The reading library's articles into the bucket, each written when missing or changed, so
-// that a new content file brings its new material with it.
+// that a new content file brings its new material with it. Every start checks them again
+// against the content, so a copy is not forced to the disk: a copy torn by a crash is
+// written anew at the next start.
 bool PutLibraryMaterials(const TBucketStore &bucket, const TServerContent &content, QString *error)
 {
     for (const TContentArticle &article : content.articles) {
         const QString path = bucket.ObjectPath(ReadingKeys::Material(article.hash));
+        if (path.isEmpty())
+            continue;
         QFile current(path);
-        if (path.isEmpty() || (current.open(QIODevice::ReadOnly) && current.readAll() == article.material))
+        if (current.size() == article.material.size() && current.open(QIODevice::ReadOnly)
+            && current.readAll() == article.material)
             continue;
         current.close();
-        QSaveFile file(path);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)
-            || file.write(article.material) != article.material.size() || !file.commit()) {
+        const QString part = path + QStringLiteral(".part");
+        QFile file(part);
+        const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
+                             && file.write(article.material) == article.material.size() && file.flush();
+        file.close();
+        if (!written
+            || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(part);
             if (error)
                 *error = QStringLiteral("cannot put the article material %1 into the bucket").arg(path);
             return false;
@@ -63,8 +73,8 @@ struct TReferenceServer::Private
     TAccountStore store;
     TServerContent content;
     std::unique_ptr<TSessionStore> sessions;
-    TRequestLedger ledger;
-    TSignInGuard guard;
+    TRequestLedger ledger{store};
+    TSignInGuard guard{store};
     std::unique_ptr<TServerOperations> operations;
     std::unique_ptr<httplib::Server> http;
     std::unique_ptr<TBucketServer> bucket;
@@ -80,7 +90,7 @@ struct TReferenceServer::Private
     {
         if (store.isOpen())
             return true;
-        return store.open(dataDir(), error);
+        return store.open(dataDir(), options.database, error);
     }
 
     bool loadContent(QString *error)
@@ -103,7 +113,8 @@ struct TReferenceServer::Private
     void makeOperations()
     {
         if (!sessions)
-            sessions = std::make_unique<TSessionStore>(std::chrono::milliseconds(options.sessionLifetimeMs));
+            sessions =
+                std::make_unique<TSessionStore>(store, std::chrono::milliseconds(options.sessionLifetimeMs));
         operations = std::make_unique<TServerOperations>(store, content, *sessions, ledger, guard,
                                                          options.openRegistration, options.dueBatch);
     }

@@ -12,7 +12,10 @@ struct TBucketKeys;
 // Options of the reference application server.
 struct TServerOptions
 {
-    QString dataDir; // its database (VocamoServer.db); created when missing
+    QString dataDir; // its database (VocamoServer.db; created when missing), sounds and bucket
+    // A PostgreSQL database ("postgresql://..."), shared by every server started on it,
+    // instead of the SQLite file in dataDir.
+    QString database;
     QString listen = QStringLiteral("127.0.0.1");
     quint16 port = 0;              // 0 = any free port
     bool openRegistration = false; // an unknown account is created at its first sign-in

@@ -1,28 +1,35 @@
 #include "RequestLedger.h"
 
-std::optional<TRequestLedger::Answer> TRequestLedger::find(int userId, const QString &requestId)
+#include "AccountStore.h"
+
+#include <QDateTime>
+
+#include <thread>
+
+bool TRequestLedger::claim(int userId, const QString &requestId, Answer &answer)
 {
-    const auto account = m_accounts.find(userId);
-    if (account == m_accounts.end() || !account->count.contains(requestId))
-        return std::nullopt;
-    for (auto it = account->entries.crbegin(); it != account->entries.crend(); ++it) {
-        if (it->id == requestId)
-            return it->answer;
+    using namespace std::chrono;
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    for (qint64 now = start; now - start <= duration_cast<milliseconds>(kWaitForCopy).count();
+         now = QDateTime::currentMSecsSinceEpoch()) {
+        switch (m_store.claimRequest(userId, requestId, now, duration_cast<milliseconds>(kStaleClaim).count(),
+                                     &answer.status, &answer.body)) {
+        case TAccountStore::Claim::Mine: answer.remember = false; return true;
+        case TAccountStore::Claim::Answered: answer.remember = true; return true;
+        case TAccountStore::Claim::Failed: return false;
+        case TAccountStore::Claim::Busy: std::this_thread::sleep_for(milliseconds(5)); break;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
-void TRequestLedger::record(int userId, const QString &requestId, const Answer &answer)
+void TRequestLedger::finish(int userId, const QString &requestId, const Answer &answer)
 {
-    Account &account = m_accounts[userId];
-    const Clock::time_point now = Clock::now();
-    account.entries.push_back(Entry{requestId, answer, now});
-    ++account.count[requestId];
-    while (!account.entries.empty()
-           && (qsizetype(account.entries.size()) > kPerAccount || now - account.entries.front().at > kKeep)) {
-        const QString oldest = account.entries.front().id;
-        account.entries.pop_front();
-        if (--account.count[oldest] <= 0)
-            account.count.remove(oldest);
+    if (!answer.remember) {
+        m_store.dropRequest(userId, requestId);
+        return;
     }
+    const qint64 keepAfter = QDateTime::currentMSecsSinceEpoch()
+                             - std::chrono::duration_cast<std::chrono::milliseconds>(kKeep).count();
+    m_store.finishRequest(userId, requestId, answer.status, answer.body, keepAfter, kPerAccount);
 }

@@ -292,14 +292,22 @@ TServerReply TServerOperations::handle(const TServerCall &call)
         return reply(Failure(Code::SessionRequired, QStringLiteral("sign in first: no living session")));
     if (call.requestId.size() > TRequestLedger::kMaxIdLength)
         return reply(Failure(Code::BadValue, QStringLiteral("the request id is too long")));
-    const TRequestLedger::Answer answer = m_ledger.apply(request.sessionUser, call.requestId, [&] {
-        const QJsonObject object = query ? dispatchQuery(request) : dispatchConfig(request);
-        const TServerReply given = reply(object);
-        const int code = object.value(Member::AnswerCode).toInt();
-        // What was not applied may be tried again under the same id.
-        const bool final = code != Code::StoreFailed && code != Code::TryLater;
-        return TRequestLedger::Answer{given.status, given.body, final};
-    });
+    const TRequestLedger::Answer answer = m_ledger.apply(
+        request.sessionUser, call.requestId,
+        [&] {
+            const QJsonObject object = query ? dispatchQuery(request) : dispatchConfig(request);
+            const TServerReply given = reply(object);
+            const int code = object.value(Member::AnswerCode).toInt();
+            // What was not applied may be tried again under the same id.
+            const bool final = code != Code::StoreFailed && code != Code::TryLater;
+            return TRequestLedger::Answer{given.status, given.body, final};
+        },
+        [&] {
+            const TServerReply refused =
+                reply(Failure(Code::StoreFailed,
+                              QStringLiteral("the request id could not be claimed: send it again later")));
+            return TRequestLedger::Answer{refused.status, refused.body, false};
+        });
     return TServerReply{answer.status, answer.body};
 }
 

@@ -1,56 +1,56 @@
 #include "SignInGuard.h"
 
+#include "AccountStore.h"
+
+#include <QDateTime>
+
 #include <algorithm>
+
+namespace {
+
+qint64 Ms(std::chrono::seconds span)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+}
+
+// The moment before which no further attempt is tried, after `failures` failures of which
+// `free` cost nothing.
+qint64 LockUntil(int failures, int free, qint64 now)
+{
+    if (failures <= free)
+        return 0;
+    const int doublings = std::min(failures - free - 1, 20);
+    return now + std::min(Ms(std::chrono::seconds(1LL << doublings)), Ms(TSignInGuard::kMaxLock));
+}
+
+} // namespace
 
 bool TSignInGuard::mayTry(const QString &login, const QString &address)
 {
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(m_mutex);
-    const auto account = m_accounts.constFind(login);
-    if (account != m_accounts.cend() && account->until > now)
-        return false;
-    const auto from = m_addresses.constFind(address);
-    return from == m_addresses.cend() || from->until <= now;
-}
-
-void TSignInGuard::note(Failures &failures, int free, Clock::time_point now)
-{
-    ++failures.count;
-    if (failures.count <= free)
-        return;
-    const int doublings = std::min(failures.count - free - 1, 20);
-    const auto lock = std::min<std::chrono::seconds>(std::chrono::seconds(1LL << doublings), kMaxLock);
-    failures.until = now + lock;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return m_store.lockedUntil(Account, login) <= now && m_store.lockedUntil(Address, address) <= now;
 }
 
 void TSignInGuard::failed(const QString &login, const QString &address)
 {
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(m_mutex);
-    note(m_accounts[login], kFreeFailures, now);
-    note(m_addresses[address], kFreeAddressFailures, now);
-    // Forgotten entries go: the tables cannot grow without bound.
-    if (m_accounts.size() > 100000)
-        m_accounts.removeIf([now](const auto &entry) { return entry.value().until + kMaxLock < now; });
-    if (m_addresses.size() > 100000)
-        m_addresses.removeIf([now](const auto &entry) { return entry.value().until + kMaxLock < now; });
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_store.addFailure(Account, login,
+                       [now](int failures) { return LockUntil(failures, kFreeFailures, now); });
+    m_store.addFailure(Address, address,
+                       [now](int failures) { return LockUntil(failures, kFreeAddressFailures, now); });
+    // Forgotten entries go now and then: the table cannot grow without bound.
+    if (++m_failures % 1000 == 0)
+        m_store.forgetFailures(now - 2 * Ms(kMaxLock));
 }
 
 void TSignInGuard::succeeded(const QString &login)
 {
-    std::lock_guard lock(m_mutex);
-    m_accounts.remove(login);
+    m_store.clearFailures(Account, login);
 }
 
 bool TSignInGuard::mayRegister(const QString &address)
 {
-    const Clock::time_point now = Clock::now();
-    std::lock_guard lock(m_mutex);
-    std::deque<Clock::time_point> &times = m_registrations[address];
-    while (!times.empty() && now - times.front() > kRegistrationWindow)
-        times.pop_front();
-    if (int(times.size()) >= kRegistrationsPerWindow)
-        return false;
-    times.push_back(now);
-    return true;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 window = std::chrono::duration_cast<std::chrono::milliseconds>(kRegistrationWindow).count();
+    return m_store.addRegistration(address, now, now - window, kRegistrationsPerWindow);
 }

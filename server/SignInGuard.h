@@ -1,27 +1,28 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
-#include <deque>
-#include <mutex>
+
+class TAccountStore;
 
 // Slows down password guessing and mass registration. After kFreeFailures wrong passwords
 // for one account (or kFreeAddressFailures from one client address) each further attempt
 // waits twice as long as the one before, from 1 s up to kMaxLock; a right password clears
 // the account's count. An address may open at most kRegistrationsPerWindow accounts per
-// kRegistrationWindow. Held in memory. Thread-safe.
+// kRegistrationWindow. Kept in the server's database: the servers on one database count
+// together. Thread-safe.
 class TSignInGuard
 {
 public:
-    using Clock = std::chrono::steady_clock;
-
     static constexpr int kFreeFailures = 5;
     static constexpr int kFreeAddressFailures = 20;
     static constexpr std::chrono::seconds kMaxLock{900};
     static constexpr int kRegistrationsPerWindow = 10;
     static constexpr std::chrono::minutes kRegistrationWindow{10};
+
+    explicit TSignInGuard(TAccountStore &store) : m_store(store) {}
 
     // True when a sign-in for `login` from `address` may be tried now.
     bool mayTry(const QString &login, const QString &address);
@@ -31,15 +32,8 @@ public:
     bool mayRegister(const QString &address);
 
 private:
-    struct Failures
-    {
-        int count = 0;
-        Clock::time_point until; // no attempt before this
-    };
-    static void note(Failures &failures, int free, Clock::time_point now);
+    enum Kind { Account = 0, Address = 1 };
 
-    std::mutex m_mutex;
-    QHash<QString, Failures> m_accounts;
-    QHash<QString, Failures> m_addresses;
-    QHash<QString, std::deque<Clock::time_point>> m_registrations;
+    TAccountStore &m_store;
+    std::atomic<int> m_failures{0}; // since the last clean-up
 };

@@ -1,9 +1,9 @@
 // vocamo-server: the reference application server, standalone.
 //
-//   vocamo-server [--port N] [--data DIR] [--open-registration] [--host NAME]...
+//   vocamo-server [--port N] [--data DIR] [--database URL] [--open-registration] [--host NAME]...
 //                 [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N] [--help]
 //                 [--version]
-//   vocamo-server add-account ZONE PHONE --data DIR   (the password: first line of stdin)
+//   vocamo-server add-account ZONE PHONE --data DIR [--database URL]   (the password: first line of stdin)
 
 #include "ReferenceServer.h"
 
@@ -17,13 +17,18 @@
 namespace {
 
 const char *const kUsage =
-    "usage: vocamo-server [--port N] [--data DIR] [--open-registration] [--host NAME]...\n"
+    "usage: vocamo-server [--port N] [--data DIR] [--database URL] [--open-registration] [--host NAME]...\n"
     "                     [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N]\n"
     "                     [--help] [--version]\n"
-    "       vocamo-server add-account ZONE PHONE --data DIR   (password: first line of stdin)\n"
+    "       vocamo-server add-account ZONE PHONE --data DIR [--database URL]   (password: first line of "
+    "stdin)\n"
     "\n"
     "  --port N             port to listen on (default: any free port, printed at start)\n"
-    "  --data DIR           folder of the server's database (default: the current folder)\n"
+    "  --data DIR           folder of the server's database, sounds and bucket (default: the\n"
+    "                       current folder)\n"
+    "  --database URL       a PostgreSQL database (postgresql://...) instead of the SQLite file\n"
+    "                       in DIR; several servers on one database share accounts, sessions,\n"
+    "                       request ids and sign-in limits (a password: PGPASSFILE, never URL)\n"
     "  --open-registration  create an unknown account at its first sign-in\n"
     "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
     "  --tls-key FILE       ... and this private key (PEM)\n"
@@ -80,6 +85,9 @@ bool Parse(const QStringList &args, Arguments &out, QString &problem)
         } else if (name == QLatin1String("--data")) {
             if (!value(out.options.dataDir))
                 return false;
+        } else if (name == QLatin1String("--database")) {
+            if (!value(out.options.database))
+                return false;
         } else if (name == QLatin1String("--tls-cert")) {
             if (!value(out.options.tlsCert))
                 return false;
@@ -131,7 +139,8 @@ int AddAccount(const Arguments &arguments, QTextStream &out, QTextStream &err)
     const QString &phone = arguments.positional.at(2);
     if (!server.addAccount(zone, phone, password)) {
         err << "vocamo-server: the account " << zone << phone << " exists already or the store in "
-            << arguments.options.dataDir << " cannot be written\n";
+            << (arguments.options.database.isEmpty() ? arguments.options.dataDir : arguments.options.database)
+            << " cannot be written\n";
         return 1;
     }
     out << "account " << zone << phone << " added\n";

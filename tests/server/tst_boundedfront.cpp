@@ -6,6 +6,7 @@
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
 #include "support/Certificates.h"
+#include "support/TestDatabase.h"
 #include "sync/protocol/Protocol.h"
 
 #include <httplib.h>
@@ -99,8 +100,10 @@ private:
         m_server.reset();
         options.dataDir = m_dir->filePath(QStringLiteral("data"));
         options.contentPath = m_dir->filePath(QStringLiteral("content"));
-        m_server = std::make_unique<TReferenceServer>(options);
         QString error;
+        options.database = FreshTestDatabase(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_server = std::make_unique<TReferenceServer>(options);
         QVERIFY2(m_server->start(&error), qPrintable(error));
         QVERIFY(m_server->addAccount(QStringLiteral("86"), QStringLiteral("13800000001"),
                                      QStringLiteral("123456")));
@@ -121,7 +124,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const TTestDatabase kind = TestDatabaseKind();
+        if (!kind.unavailable.isEmpty())
+            QSKIP(qPrintable(kind.unavailable));
+    }
 
     void init()
     {

@@ -1,8 +1,8 @@
 #include "platform/DateTime.h"
-#include "platform/SqliteDatabase.h"
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
 #include "support/ConcurrentPosts.h"
+#include "support/TestDatabase.h"
 #include "sync/protocol/Protocol.h"
 #include "sync/protocol/ReadingKeys.h"
 
@@ -109,7 +109,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TReferenceServer> m_server;
     std::unique_ptr<httplib::Client> m_client;
-    QString m_session; // the session of the last sign-in, sent with every request
+    QString m_session;  // the session of the last sign-in, sent with every request
+    QString m_database; // the test's PostgreSQL database; empty: the SQLite file in the data folder
+    bool m_postgres = false;
 
     void startServer(bool openRegistration, int dueBatch = 200, int sessionLifetimeMs = 0)
     {
@@ -117,6 +119,7 @@ private:
         m_server.reset();
         TServerOptions options;
         options.dataDir = m_dir->filePath(QStringLiteral("data"));
+        options.database = m_database;
         options.contentPath = m_dir->filePath(QStringLiteral("content.db"));
         options.openRegistration = openRegistration;
         options.dueBatch = dueBatch;
@@ -197,26 +200,20 @@ private:
                                              : QJsonArray();
     }
 
-    // Runs statements on the server's own file while it is stopped, then starts it again.
+    // Runs statements on the server's own database while it is stopped, then starts it again.
     bool editStoredState(const QStringList &statements)
     {
         m_client.reset();
         m_server->stop();
-        {
-            SqliteDatabase db;
-            if (!db.open(m_dir->filePath(QStringLiteral("data/VocamoServer.db"))))
-                return false;
-            for (const QString &statement : statements) {
-                if (!db.exec(statement)) {
-                    qWarning() << statement << db.lastError();
-                    return false;
-                }
-            }
+        QString error;
+        if (!ExecOnTestDatabase(m_database, m_dir->filePath(QStringLiteral("data/VocamoServer.db")),
+                                statements, &error)) {
+            qWarning() << error;
+            return false;
         }
         startServer(false);
         if (!m_server->isRunning())
             return false;
-        // Sessions live in the server's memory: sign in again for the requests that follow.
         signIn(kAccount, QStringLiteral("123456"));
         return true;
     }
@@ -228,7 +225,14 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const TTestDatabase kind = TestDatabaseKind();
+        if (!kind.unavailable.isEmpty())
+            QSKIP(qPrintable(kind.unavailable));
+        m_postgres = kind.postgres;
+    }
 
     // The program's sound URLs point at the same server as its requests; only the words of
     // the content are said, so no one can fill the cache with anything else.
@@ -252,6 +256,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QString error;
+        m_database = FreshTestDatabase(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(WriteServerContent(m_dir->filePath(QStringLiteral("content.db")), SmallContent(), &error),
                  qPrintable(error));
         startServer(false);
@@ -835,17 +841,25 @@ private slots:
     void storeFailureAsksForARetry()
     {
         const int user = signedInUser();
-        SqliteDatabase database;
-        QVERIFY(database.open(m_dir->filePath(QStringLiteral("data/VocamoServer.db"))));
-        QVERIFY(database.exec(QStringLiteral(
-            "create trigger refuse before insert on memo begin select raise(abort, 'disk full'); end")));
+        const QString file = m_dir->filePath(QStringLiteral("data/VocamoServer.db"));
+        const QStringList refuse =
+            m_postgres
+                ? QStringList{QStringLiteral("create function refuse() returns trigger language plpgsql as "
+                                             "$$ begin raise exception 'disk full'; end $$"),
+                              QStringLiteral("create trigger refuse before insert on memo for each row "
+                                             "execute function refuse()")}
+                : QStringList{QStringLiteral("create trigger refuse before insert on memo begin "
+                                             "select raise(abort, 'disk full'); end")};
+        QString error;
+        QVERIFY2(ExecOnTestDatabase(m_database, file, refuse, &error), qPrintable(error));
         int status = 0;
         const QJsonObject failed =
             postAs(m_session, Mark(user, 0, 10, 2, 8, 1), QStringLiteral("m-1"), &status);
         QCOMPARE(status, 503);
         QCOMPARE(failed["code"].toInt(-1), int(Protocol::Code::StoreFailed));
-        QVERIFY(database.exec(QStringLiteral("drop trigger refuse")));
-        database.close();
+        const QString drop = m_postgres ? QStringLiteral("drop trigger refuse on memo")
+                                        : QStringLiteral("drop trigger refuse");
+        QVERIFY2(ExecOnTestDatabase(m_database, file, {drop}, &error), qPrintable(error));
         QCOMPARE(
             postAs(m_session, Mark(user, 0, 10, 2, 8, 1), QStringLiteral("m-1"), &status)["code"].toInt(-1),
             0);
@@ -907,10 +921,11 @@ private slots:
         QFETCH(QString, columns);
         QFETCH(int, limit);
         const int user = signedInUser();
-        const QString values = table == QLatin1String("notes") ? QStringLiteral("%1, 't', 'b', 0")
-                               : table == QLatin1String("compositions")
-                                   ? QStringLiteral("%1, 7, 'H' || n, x'00', 0")
-                                   : QStringLiteral("%1, '[]'");
+        const QString values =
+            table == QLatin1String("notes")          ? QStringLiteral("%1, 't', 'b', 0")
+            : table == QLatin1String("compositions") ? QString::fromLatin1(
+                  m_postgres ? "%1, 7, 'H' || n, decode('00', 'hex'), 0" : "%1, 7, 'H' || n, x'00', 0")
+                                                     : QStringLiteral("%1, '[]'");
         QVERIFY(
             editStoredState({QStringLiteral("with recursive k(n) as (select 1 union all select n + 1 from k "
                                             "where n < %1) insert into %2(%3) select %4 from k")
@@ -1355,6 +1370,8 @@ private slots:
     // Password hashes stay private to the server's user.
     void databaseIsPrivateToItsOwner()
     {
+        if (m_postgres)
+            QSKIP("the SQLite file only: PostgreSQL keeps its own files");
         signedInUser();
         const QString path = m_dir->filePath(QStringLiteral("data/VocamoServer.db"));
         const QFile::Permissions others =

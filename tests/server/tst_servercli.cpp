@@ -1,10 +1,14 @@
 // The standalone vocamo-server program: its command line, the add-account sub-command,
 // HTTPS with a self-signed certificate, and a clean stop on SIGINT/SIGTERM that keeps the
-// data for the next start. Runs the real executable from the build's bin folder.
+// data for the next start; two servers on one database answering as one. Runs the real
+// executable from the build's bin folder.
 
 #include "support/Certificates.h"
+#include "support/TestDatabase.h"
 #include "sync/Transport.h"
+#include "sync/protocol/Protocol.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -34,6 +38,21 @@ QString ServerProgram()
     return qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/vocamo-server");
 }
 
+// The test's PostgreSQL database (empty: the SQLite file in the data folder), given to every
+// run that names a data folder.
+QString &TestDatabase()
+{
+    static QString database;
+    return database;
+}
+
+QStringList WithDatabase(QStringList arguments)
+{
+    if (!TestDatabase().isEmpty() && arguments.contains(QStringLiteral("--data")))
+        arguments << QStringLiteral("--database") << TestDatabase();
+    return arguments;
+}
+
 // What a finished run of the program left behind.
 struct TRun
 {
@@ -49,7 +68,7 @@ TRun RunToEnd(const QStringList &arguments, const QString &workingDir = QString(
     QProcess process;
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
-    process.start(ServerProgram(), arguments);
+    process.start(ServerProgram(), WithDatabase(arguments));
     process.write(input);
     process.closeWriteChannel();
     TRun run;
@@ -80,7 +99,7 @@ public:
     // Starts the program and waits for the line naming its address. False when it ends first.
     bool start(const QStringList &arguments)
     {
-        m_process.start(ServerProgram(), arguments);
+        m_process.start(ServerProgram(), WithDatabase(arguments));
         if (!m_process.waitForStarted(kProcessWaitMs))
             return false;
         static const QRegularExpression serving(QStringLiteral("serving (\\S+)/linkkk/\\n"));
@@ -146,11 +165,27 @@ int SignInErrCode(const THttpAnswer &answer)
     return QJsonDocument::fromJson(answer.Body).object().value("data").toObject().value("errCode").toInt(-1);
 }
 
+QJsonObject SignInData(const THttpAnswer &answer)
+{
+    return QJsonDocument::fromJson(answer.Body).object().value("data").toObject();
+}
+
 int SignedInUserId(const THttpAnswer &answer)
 {
-    const QJsonObject info =
-        QJsonDocument::fromJson(answer.Body).object().value("data").toObject().value("UserInfo").toObject();
-    return info.value("User_ID").toInt();
+    return SignInData(answer).value("UserInfo").toObject().value("User_ID").toInt();
+}
+
+// An operation of a signed-in account: the answer's JSON object (empty when unreachable).
+QJsonObject PostAs(const QString &baseUrl, const QString &session, const QJsonObject &request,
+                   const QString &requestId = {})
+{
+    QList<QByteArray> headers{QByteArray(Protocol::SessionHeader) + ": " + session.toLatin1()};
+    if (!requestId.isEmpty())
+        headers << QByteArray(Protocol::RequestIdHeader) + ": " + requestId.toLatin1();
+    const THttpAnswer answer =
+        HttpPostJson(baseUrl + QStringLiteral("/linkkk/KX5QueryVocamo2"),
+                     QJsonDocument(request).toJson(QJsonDocument::Compact), {}, headers);
+    return QJsonDocument::fromJson(answer.Body).object();
 }
 
 } // namespace
@@ -189,12 +224,18 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(QFile::exists(ServerProgram()), qPrintable(ServerProgram()));
+        const TTestDatabase kind = TestDatabaseKind();
+        if (!kind.unavailable.isEmpty())
+            QSKIP(qPrintable(kind.unavailable));
     }
 
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
+        QString error;
+        TestDatabase() = FreshTestDatabase(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void cleanup() { m_dir.reset(); }
@@ -431,6 +472,66 @@ private slots:
         QCOMPARE(SignInErrCode(later), 0);
         QCOMPARE(SignedInUserId(later), userId);
         QCOMPARE(SignInErrCode(PostSignIn(again.baseUrl(), registered, QStringLiteral("wrong"))), 4);
+    }
+
+    // Two servers on one database answer as one: the session of a sign-in on the first
+    // carries a mark on the second, a request id the second applied is answered by the first
+    // without applying it again, and sign-in failures count on both. (On SQLite the two
+    // share the data folder's file; on PostgreSQL each has a data folder of its own.)
+    void twoServersAnswerAsOne()
+    {
+        addAccount();
+        TServerProcess first, second;
+        QVERIFY(first.start({QStringLiteral("--data"), dataDir()}));
+        const QString secondData =
+            TestDatabase().isEmpty() ? dataDir() : m_dir->filePath(QStringLiteral("second"));
+        QVERIFY(second.start({QStringLiteral("--data"), secondData}));
+
+        const THttpAnswer signedIn = PostSignIn(first.baseUrl(), kAccount, kPassword);
+        QCOMPARE(SignInErrCode(signedIn), 0);
+        const QString session = SignInData(signedIn).value("Session").toString();
+        const QJsonObject info = SignInData(signedIn).value("UserInfo").toObject();
+        const int user = info.value("User_ID").toInt();
+
+        const auto envelope = [user](int operation) {
+            return Protocol::TRequest{.OperateType = operation, .UserId = user}.ToJson();
+        };
+        QJsonObject dueRequest = envelope(Protocol::Op::DueWords);
+        const QJsonArray due = PostAs(second.baseUrl(), session, dueRequest).value("data").toArray();
+        QVERIFY(!due.isEmpty());
+        const int book = due.first()["Book_ID"].toInt();
+        const int word = due.first()["Word_ID"].toInt();
+        QJsonObject mark = envelope(Protocol::Op::MarkWord);
+        mark["BookID"] = book;
+        mark["WordID"] = word;
+        mark["VocamoAbility"] = 8;
+        mark["VocamoCount"] = 1;
+        mark["WordCategoryID"] = 0;
+        const QJsonObject marked = PostAs(second.baseUrl(), session, mark, QStringLiteral("mark-1"));
+        QCOMPARE(marked["code"].toInt(-1), 0);
+        QCOMPARE(PostAs(first.baseUrl(), session, mark, QStringLiteral("mark-1")), marked);
+
+        // The first server sees the mark: the word is no longer due, and the day history
+        // counts one new word (the repeat was not applied again).
+        const QJsonArray dueAfter = PostAs(first.baseUrl(), session, dueRequest).value("data").toArray();
+        for (const QJsonValue &entry : dueAfter)
+            QVERIFY(entry["Word_ID"].toInt() != word || entry["Book_ID"].toInt() != book);
+        QJsonObject history = envelope(Protocol::Op::DailyActivity);
+        history["VocamoCount"] = 1;
+        history["strBookID"] = info["User_Phone"].toString() + "&#@#&" + info["User_PassWord"].toString();
+        const QJsonArray days =
+            PostAs(first.baseUrl(), session, history).value("data").toObject().value("Days").toArray();
+        QCOMPARE(days.size(), 1);
+        QCOMPARE(days.first().toObject().value("New").toInt(), 1);
+        QCOMPARE(days.first().toObject().value("Reviews").toInt(), 0);
+
+        // Wrong passwords on both servers together lock the account on both.
+        for (int attempt = 0; attempt <= 5; ++attempt) {
+            const TServerProcess &server = attempt % 2 ? second : first;
+            QCOMPARE(SignInErrCode(PostSignIn(server.baseUrl(), kAccount, QStringLiteral("wrong"))), 4);
+        }
+        QCOMPARE(PostSignIn(second.baseUrl(), kAccount, kPassword).Status, 429L);
+        QCOMPARE(PostSignIn(first.baseUrl(), kAccount, kPassword).Status, 429L);
     }
 
     void signalRightAfterStartStopsCleanly()
