@@ -9,6 +9,7 @@
 #include "exam/PaperRecords.h"
 #include "exam/Question.h"
 #include "modes/ModeFactory.h"
+#include "modes/NewTestStrategy.h"
 #include "modes/SubjectStrategy.h"
 #include "platform/SqliteDataset.h"
 #include "platform/rtf/RtfReader.h"
@@ -57,6 +58,7 @@ public:
         if (!ResetPapers(channel, user))
             return false;
         const int paper = CreatePaperRow(channel, user, QStringLiteral("测试试卷"), false);
+        paperId = paper;
         QString questionList = QStringLiteral("-1");
         QString materialList = QStringLiteral("-1");
         for (const int id : questions)
@@ -117,6 +119,7 @@ public:
     std::unique_ptr<TSyncClient> client;
     std::unique_ptr<TSuite> suite;
     TQueueWorld *world = nullptr;
+    int paperId = 0;
 };
 
 } // namespace
@@ -363,6 +366,38 @@ private slots:
         t.world->HasAudioOutput = [] { return false; };
         t.Key(Commands::F3.Key);
         QCOMPARE(played.size(), 3);
+    }
+
+    // Z over a question of the paper view opens the view on the same paper; F2 there marks
+    // it, and Esc comes back to a paper view laid out again as marked.
+    void returnShowsTheMarkedPaper()
+    {
+        TSubjectFixture t;
+        QVERIFY(t.Open(Written, {}));
+        TLayerRequest request;
+        request.Kind = TLayerKind::Exercise;
+        request.Paper = t.paperId;
+        t.world->OpenLayer(std::move(request));
+        auto *paper = dynamic_cast<TNewTestStrategy *>(t.world->TopLayer());
+        QVERIFY(paper);
+        paper->Ask = [](const QString &) { return true; };
+        for (int i = 0; i < 10 && t.world->TopIs(TLayerKind::Exercise); ++i) {
+            t.Key(Commands::KeyZ.Key);
+            if (t.world->TopIs(TLayerKind::Exercise))
+                t.Key(Commands::Down.Key);
+        }
+        auto *view = dynamic_cast<TSubjectStrategy *>(t.world->TopLayer());
+        QVERIFY(view);
+        QCOMPARE(view->Suite, paper->Suite.get());
+        QTest::keyClicks(view->Panel()->AnswerBox(), QStringLiteral("An answer"));
+        QVERIFY(view->Current->Answered);
+        t.Key(Commands::F2.Key);
+        QVERIFY(paper->Suite->IsMarked());
+        QVERIFY(paper->Suite->NeedsRelayout);
+        t.Key(Commands::Esc.Key);
+        QVERIFY(t.world->TopIs(TLayerKind::Exercise));
+        QVERIFY(!paper->Suite->NeedsRelayout);
+        QVERIFY(paper->LaidOut);
     }
 
     // A choice question answers by letters, digits and the keypad; a letter or digit past
