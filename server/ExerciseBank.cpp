@@ -201,6 +201,7 @@ QJsonObject Download(const TServerContent &content, const QHash<int, TAccountSto
     QJsonArray questionRows;
     QJsonArray choiceRows;
     QJsonArray infoRows;
+    QJsonArray recordingRows;
     for (const TContentQuestion &q : content.questions) {
         const bool isMaterial = q.suiteFlag == 0;
         const bool wanted = isMaterial ? materialIds.contains(q.id)
@@ -214,6 +215,11 @@ QJsonObject Download(const TServerContent &content, const QHash<int, TAccountSto
                                           {QStringLiteral("ChoiceContent"), choice.text},
                                           {QStringLiteral("ChoiceStream"), choice.stream}});
         }
+        if (!q.recording.isEmpty()) {
+            recordingRows.append(
+                QJsonObject{{QStringLiteral("QuestionID"), q.id},
+                            {QStringLiteral("Mp3"), QString::fromLatin1(q.recording.toBase64())}});
+        }
         const auto record = records.constFind(q.id);
         infoRows.append(
             QJsonObject{{QStringLiteral("UserID"), userId},
@@ -223,7 +229,8 @@ QJsonObject Download(const TServerContent &content, const QHash<int, TAccountSto
     return QJsonObject{{QStringLiteral("Material"), materialRows},
                        {QStringLiteral("Question"), questionRows},
                        {QStringLiteral("Choice"), choiceRows},
-                       {QStringLiteral("QuestionInfo"), infoRows}};
+                       {QStringLiteral("QuestionInfo"), infoRows},
+                       {QStringLiteral("Recording"), recordingRows}};
 }
 
 } // namespace ExerciseBank

@@ -41,8 +41,10 @@ QJsonArray FilterQuestions(const TServerContent &content,
 inline constexpr int MaxDownloadIds = 2000;
 // "-1,q,q@@@-1,m,m": the chosen questions and materials. False when malformed or too many.
 bool ParseDownloadText(const QString &text, QList<int> &questions, QList<int> &materials);
-// {"Material", "Question", "Choice", "QuestionInfo"} for the chosen questions and every
-// question of the chosen materials (and the materials of the chosen questions).
+// {"Material", "Question", "Choice", "QuestionInfo", "Recording"} for the chosen questions
+// and every question of the chosen materials (and the materials of the chosen questions).
+// "Recording" holds {"QuestionID", "Mp3": the MP3 recording in Base64} for the listening
+// items among them that have one.
 QJsonObject Download(const TServerContent &content, const QHash<int, TAccountStore::QuestionRecord> &records,
                      int userId, const QList<int> &questions, const QList<int> &materials);
 

@@ -76,6 +76,7 @@ const char *const kSchema =
     " position integer not null);"
     "create table choices(question_id integer not null, choice_index integer not null, content text,"
     " stream text, primary key(question_id, choice_index));"
+    "create table recordings(question_id integer primary key, mp3 blob not null);"
     "create table library_chapters(kind integer not null, chapter_id text not null, parent_id text not null,"
     " title text not null, sequence integer not null, primary key(kind, chapter_id));"
     "create table articles(article_id integer primary key, chapter_id text not null, title text not null,"
@@ -135,6 +136,12 @@ bool WriteExercises(SqliteDatabase &db, const TServerContent &content)
             if (!add.run())
                 return false;
         }
+        if (!q.recording.isEmpty()) {
+            auto add = db.prepare("insert into recordings(question_id, mp3) values(?, ?)");
+            add.bind(q.id).bind(q.recording);
+            if (!add.run())
+                return false;
+        }
     }
     return true;
 }
@@ -175,7 +182,20 @@ bool LoadExercises(SqliteDatabase &db, TServerContent &content)
             content.questions[*found].choices.append(
                 TContentChoice{int(choices.integer(1)), choices.text(2), choices.text(3)});
     }
-    return !chapters.failed() && !questions.failed() && !choices.failed();
+    // A file written before the recordings existed has none.
+    auto hasRecordings =
+        db.prepare("select count(*) from sqlite_master where type = 'table' and name = 'recordings'");
+    bool recordingsRead = true;
+    if (hasRecordings.step() && hasRecordings.integer(0) > 0) {
+        auto recordings = db.prepare("select question_id, mp3 from recordings");
+        while (recordings.step()) {
+            const auto found = content.questionIndex.constFind(int(recordings.integer(0)));
+            if (found != content.questionIndex.constEnd())
+                content.questions[*found].recording = recordings.blob(1);
+        }
+        recordingsRead = !recordings.failed();
+    }
+    return !chapters.failed() && !questions.failed() && !choices.failed() && recordingsRead;
 }
 
 // Older content files hold books and words only.

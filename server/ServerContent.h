@@ -50,6 +50,10 @@ struct TContentQuestion
     QString title;   // a short plain-text line for the question lists
     QString subject; // the chapter's title
     QList<TContentChoice> choices;
+    // Listening items (types 1, 2 and 6): what the recording says (the builder's input, not
+    // kept in the content file) and the recording itself, MP3.
+    QString script;
+    QByteArray recording;
 };
 
 // An article of the reading library. Its material, a zip archive of one RTF document, is

@@ -163,7 +163,7 @@ QString TSoundStore::CachePath(const QString &name) const
     return m_cacheDir + u'/' + word.front().toUpper() + u'/' + word + QStringLiteral(".wav");
 }
 
-QByteArray TSoundStore::Synthesise(const QString &text)
+QByteArray TSoundStore::Synthesise(const QString &text, const QString &voice)
 {
     QString spoken = text;
     spoken.remove(QStringLiteral("kkkk"));
@@ -176,12 +176,18 @@ QByteArray TSoundStore::Synthesise(const QString &text)
     const int rate = InitialisedRate();
     if (rate <= 0)
         return {};
+    if (!voice.isEmpty() && espeak_SetVoiceByName(voice.toLatin1().constData()) != EE_OK)
+        return {};
     espeak_SetSynthCallback(Collect);
     const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                                              espeakCHARS_UTF8, nullptr, &samples);
+    if (result == EE_OK)
+        espeak_Synchronize();
+    // The next caller gets the plain voice again.
+    if (!voice.isEmpty())
+        espeak_SetVoiceByName("en");
     if (result != EE_OK)
         return {};
-    espeak_Synchronize();
     if (samples.empty())
         return {};
     return WaveFile(samples, rate);

@@ -35,8 +35,10 @@ public:
     // starting with a letter. Nothing else ever reaches the file system.
     static bool IsPlainWord(const QString &name);
     // Speech for text (the marker "kkkk" is not spoken) as a complete RIFF/WAVE file of
-    // 16-bit mono PCM; empty when the synthesiser is missing or says nothing.
-    static QByteArray Synthesise(const QString &text);
+    // 16-bit mono PCM (a 44-byte header, then the samples); empty when the synthesiser is
+    // missing or says nothing. voice: an espeak-ng voice name with its variant ("en+f3");
+    // empty for the plain English voice.
+    static QByteArray Synthesise(const QString &text, const QString &voice = {});
 
     // The bytes the cache holds now.
     qint64 CachedBytes();

@@ -276,7 +276,8 @@ struct OpenMaterial
 // The bank's types answered by choosing one of their choices (or several, type 15).
 bool IsChoiceTypeOfBank(int type)
 {
-    return type == 3 || type == 4 || type == 5 || (type >= 15 && type <= 18) || type == 23;
+    return type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || (type >= 15 && type <= 18)
+           || type == 23;
 }
 
 // Chapters in id order (parents before children), numbered in that order.
@@ -290,14 +291,27 @@ void SortChapters(TServerContent &bank)
 
 const QSet<int> &KnownTypes()
 {
-    static const QSet<int> types{3, 4, 5, 10, 11, 13, 14, 15, 16, 17, 18, 23};
+    static const QSet<int> types{1, 2, 3, 4, 5, 6, 10, 11, 13, 14, 15, 16, 17, 18, 23};
     return types;
 }
 
 const QSet<int> &MaterialTypes()
 {
-    static const QSet<int> types{4, 5, 10, 11, 14};
+    static const QSet<int> types{2, 4, 5, 6, 10, 11, 14};
     return types;
+}
+
+// Types whose material text holds numbered blanks {n}, each with its question.
+bool HasNumberedBlanks(int type)
+{
+    return type == 5 || type == 6 || type == 10 || type == 11;
+}
+
+// Types with recordings: short dialogues (1), listening materials with choices (2) and
+// dictation materials (6).
+bool IsListeningType(int type)
+{
+    return type == 1 || type == 2 || type == 6;
 }
 
 const QStringList &QuestionFields()
@@ -306,14 +320,16 @@ const QStringList &QuestionFields()
         QStringLiteral("type"),    QStringLiteral("subtype"), QStringLiteral("number"),
         QStringLiteral("text"),    QStringLiteral("choice"),  QStringLiteral("key"),
         QStringLiteral("letters"), QStringLiteral("given"),   QStringLiteral("answer"),
-        QStringLiteral("chars"),   QStringLiteral("explain"), QStringLiteral("hardness")};
+        QStringLiteral("chars"),   QStringLiteral("explain"), QStringLiteral("hardness"),
+        QStringLiteral("script")};
     return names;
 }
 
 const QStringList &MaterialFields()
 {
-    static const QStringList names{QStringLiteral("type"), QStringLiteral("title"), QStringLiteral("text"),
-                                   QStringLiteral("options"), QStringLiteral("nonumbers")};
+    static const QStringList names{QStringLiteral("type"),      QStringLiteral("title"),
+                                   QStringLiteral("text"),      QStringLiteral("options"),
+                                   QStringLiteral("nonumbers"), QStringLiteral("script")};
     return names;
 }
 
@@ -496,7 +512,7 @@ void FileReader::closeMaterial()
         report(material.line, QStringLiteral("a material without questions"));
         return;
     }
-    if (material.type == 5 || material.type == 10 || material.type == 11) {
+    if (HasNumberedBlanks(material.type)) {
         for (const int blank : material.blanks) {
             if (!material.numbers.contains(blank))
                 report(material.line, QStringLiteral("blank {%1} has no question").arg(blank));
@@ -510,7 +526,8 @@ void FileReader::addMaterial(const Block &block)
     if (!readInt(block, "type", 0, 99, type, true))
         return;
     if (!MaterialTypes().contains(type)) {
-        report(block.line, QStringLiteral("a material takes type 4, 5, 10, 11 or 14, not %1").arg(type));
+        report(block.line,
+               QStringLiteral("a material takes type 2, 4, 5, 6, 10, 11 or 14, not %1").arg(type));
         return;
     }
     const QString text = block.value("text");
@@ -524,7 +541,7 @@ void FileReader::addMaterial(const Block &block)
     static const QRegularExpression blankMark(QStringLiteral("\\{(\\d{1,3})\\}"));
     for (auto it = blankMark.globalMatch(text); it.hasNext();)
         open.blanks.insert(it.next().captured(1).toInt());
-    if ((type == 5 || type == 10 || type == 11) && open.blanks.isEmpty()) {
+    if (HasNumberedBlanks(type) && open.blanks.isEmpty()) {
         report(block.line,
                QStringLiteral("a type %1 material needs numbered blanks {n} in its text").arg(type));
         return;
@@ -556,6 +573,13 @@ void FileReader::addMaterial(const Block &block)
             return;
         }
     }
+    const QString script = block.value("script").trimmed();
+    if (IsListeningType(type) != !script.isEmpty()) {
+        report(block.line, IsListeningType(type)
+                               ? QStringLiteral("a listening material needs its script (script:)")
+                               : QStringLiteral("script: is for listening materials (types 2 and 6) only"));
+        return;
+    }
     const QString nonumbers = block.value("nonumbers");
     if (block.has("nonumbers") && nonumbers != QLatin1String("yes") && nonumbers != QLatin1String("no"))
         report(block.line, QStringLiteral("nonumbers: expected yes or no"));
@@ -569,6 +593,7 @@ void FileReader::addMaterial(const Block &block)
     row.content = HexText(MarkupRtf(body, !title.isEmpty(), title));
     row.title = title.isEmpty() ? Shortened(MarkupPlain(text), 40) : title;
     row.hash = HashOf(row.content);
+    row.script = script;
     open.index = m_bank.questions.size();
     m_bank.questions.append(row);
     m_material = open;
@@ -613,14 +638,14 @@ void FileReader::addQuestion(const Block &block)
 
     if (inMaterial) {
         int number = m_material->questions + 1;
-        const bool numbered = type != 4;
+        const bool numbered = type != 4 && type != 2;
         if (!readInt(block, "number", 1, 999, number, numbered))
             return;
         if (m_material->numbers.contains(number)) {
             report(block.line, QStringLiteral("number %1 given twice in this material").arg(number));
             return;
         }
-        if ((type == 5 || type == 10 || type == 11) && !m_material->blanks.contains(number)) {
+        if (HasNumberedBlanks(type) && !m_material->blanks.contains(number)) {
             report(block.line, QStringLiteral("the material has no blank {%1}").arg(number));
             return;
         }
@@ -678,7 +703,7 @@ void FileReader::addQuestion(const Block &block)
             report(block.line, QStringLiteral("a written question needs its model answer (answer:)"));
             return;
         }
-        int chars = type == 11 ? 12 : 300;
+        int chars = type == 11 || type == 6 ? 12 : 300;
         if (!readInt(block, "chars", 1, 5000, chars, false))
             return;
         row.charCount = chars;
@@ -691,6 +716,18 @@ void FileReader::addQuestion(const Block &block)
     int hardness = 0;
     if (!readInt(block, "hardness", 1, 5, hardness, false))
         return;
+    // Listening: a short dialogue (type 1) says its script; a question of a listening
+    // material (type 2) is read out, its script when it has one, else its text.
+    const QString script = block.value("script").trimmed();
+    if (type == 1 && script.isEmpty()) {
+        report(block.line, QStringLiteral("a type 1 listening question needs its script (script:)"));
+        return;
+    }
+    if (!script.isEmpty() && type != 1 && type != 2) {
+        report(block.line, QStringLiteral("script: is for listening questions (types 1 and 2) only"));
+        return;
+    }
+    row.script = type == 2 && script.isEmpty() ? MarkupPlain(text) : script;
     const QString explain = block.value("explain");
     if (explain.trimmed().isEmpty() && !given) {
         report(block.line, QStringLiteral("every question needs its explanation (explain:)"));

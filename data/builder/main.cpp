@@ -13,6 +13,7 @@
 #include "ContentSources.h"
 #include "ExerciseSources.h"
 #include "LibrarySources.h"
+#include "Recordings.h"
 #include "StoreWriter.h"
 #include "server/ServerContent.h"
 
@@ -138,6 +139,13 @@ int main(int argc, char *argv[])
             return 1;
         }
         AddGeneratedExercises(content, server, GeneratedPerKind);
+        if (!AddRecordings(server, errors)) {
+            for (const QString &line : errors)
+                err << line << "\n";
+            err << "vocamo-build-store: " << errors.size()
+                << " recording(s) of the listening items could not be made; nothing written\n";
+            return 1;
+        }
         if (!ReadLibraries(options.data, server, errors)) {
             for (const QString &line : errors)
                 err << line << "\n";

@@ -8,6 +8,7 @@
 #include "modes/ReverseStrategy.h"
 #include "modes/SearchStrategy.h"
 #include "modes/SpellDrillStrategy.h"
+#include "modes/SubjectStrategy.h"
 #include "modes/TextStrategy.h"
 #include "modes/WordInfoStrategy.h"
 
@@ -50,8 +51,12 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
     case TLayerKind::Exercise:
         return request.Paper > 0 ? std::make_unique<TNewTestStrategy>(foundation, &world, request.Paper)
                                  : nullptr;
+    case TLayerKind::Subjective:
+        return request.Suite && request.Question
+                   ? std::make_unique<TSubjectStrategy>(foundation, &world, request.Suite, request.Question)
+                   : nullptr;
     default:
-        // The writing layer and the single-question view are not built yet.
+        // The writing layer is not built yet.
         return nullptr;
     }
 }

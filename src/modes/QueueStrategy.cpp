@@ -31,6 +31,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTime>
@@ -746,4 +747,32 @@ void TQueueStrategy::ManagePens()
     dialog.exec();
     // The pen menu shows the pens as they are now.
     PensChanged();
+}
+
+// --- the shared text menu ---------------------------------------------------------
+
+void TQueueStrategy::PopTextMenu(const QTextEdit *edit, const QPoint &globalPos, bool withSelection)
+{
+    if (!Foundation || !edit)
+        return;
+    const QTextCursor selection = edit->textCursor();
+    const QTextCharFormat format = selection.charFormat();
+    const auto item = [this](int tag) { return Foundation->ContextItem(tag); };
+    item(3)->setVisible(false);
+    if (withSelection) {
+        item(2)->setEnabled(Trim(selection.selectedText()).size() < 20);
+        const bool highlighted =
+            format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush;
+        item(7)->setEnabled(!highlighted
+                            || vocamo::winFromColor(format.background().color()) != Settings().PenColor);
+        item(8)->setEnabled(highlighted);
+        for (const int tag : {3, 4, 5, 6})
+            item(tag)->setCheckable(true);
+        item(3)->setChecked(format.fontWeight() >= QFont::Bold);
+        item(4)->setChecked(format.fontItalic());
+        item(5)->setChecked(format.fontUnderline());
+        item(6)->setChecked(format.fontStrikeOut());
+    }
+    BuildPenMenu();
+    Foundation->ContextMenu()->popup(globalPos);
 }

@@ -152,9 +152,13 @@ public:
     // The pen manager over the signed-in user's pens; then PensChanged.
     void ManagePens();
 
-    // The format the shared text menu's item `tag` gives a selection in `current`: 3..6 bold,
-    // italic, underline, strike-through switched, 7 the pen's background, 8 none; false for
-    // any other tag.
+    // The shared text menu of the host over the edit's selection: with a selection, "查词"
+    // for one shorter than 20 characters, the pen items by its background and the style
+    // items checked by its format; bold stays hidden. The pen menu is rebuilt first.
+    void PopTextMenu(const QTextEdit *edit, const QPoint &globalPos, bool withSelection);
+    // The format a text menu item gives a selection formatted `current`: 3 bold, 4 italic,
+    // 5 underline, 6 strike-through switched, 7 the pen's background, 8 none; false for
+    // other tags.
     static bool TextMenuFormat(int tag, const QTextCharFormat &current, QTextCharFormat &format);
 
     // Hints: the application hint handler and the host-timer listener.

@@ -712,6 +712,14 @@ void TQueueWorld::PlayWord(const TWord *word)
         SoundPlayer(*word);
 }
 
+void TQueueWorld::PlayRecording(const QByteArray &mp3)
+{
+    if (mp3.isEmpty() || !HasAudioOutput || !HasAudioOutput())
+        return;
+    if (RecordingPlayer)
+        RecordingPlayer(mp3);
+}
+
 void TQueueWorld::SetWordCard(std::unique_ptr<TWordCardView> card)
 {
     m_card->SetView(std::move(card));

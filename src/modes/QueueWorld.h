@@ -182,6 +182,8 @@ public:
 
     // Sound, word card, timer.
     void PlayWord(const TWord *word);
+    // Plays a listening item's recording (MP3 bytes) once an output device was found.
+    void PlayRecording(const QByteArray &mp3);
     // The card view comes from the dialogs; its buttons go to WordCardButton.
     void SetWordCard(std::unique_ptr<TWordCardView> card);
     void ShowWordCard(const QPoint &globalPos, const QString &text);
@@ -268,6 +270,8 @@ public:
     // Plays a word's sound once an output device was found; the default fetches the
     // sound address of the word on a sound thread. Tests replace it.
     std::function<void(const TWord &)> SoundPlayer;
+    // Plays a recording held in memory; the main window gives its player. Tests replace it.
+    std::function<void(const QByteArray &)> RecordingPlayer;
     // True when a default audio output exists.
     std::function<bool()> HasAudioOutput;
     // The application hint handler of the attached page layer (none when detached).

@@ -415,29 +415,7 @@ void TTextStrategy::WordClick(int button, const QPoint &point)
 
 void TTextStrategy::showMenu(const QPoint &globalPos, bool withSelection)
 {
-    if (!Foundation)
-        return;
-    TRichEdit3 *edit = view();
-    const QTextCursor selection = edit->textCursor();
-    const QTextCharFormat format = selection.charFormat();
-    const auto item = [this](int tag) { return Foundation->ContextItem(tag); };
-    item(3)->setVisible(false);
-    if (withSelection) {
-        item(2)->setEnabled(Trim(selection.selectedText()).size() < 20);
-        const bool highlighted =
-            format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush;
-        item(7)->setEnabled(!highlighted
-                            || vocamo::winFromColor(format.background().color()) != Settings().PenColor);
-        item(8)->setEnabled(highlighted);
-        for (const int tag : {3, 4, 5, 6})
-            item(tag)->setCheckable(true);
-        item(3)->setChecked(format.fontWeight() >= QFont::Bold);
-        item(4)->setChecked(format.fontItalic());
-        item(5)->setChecked(format.fontUnderline());
-        item(6)->setChecked(format.fontStrikeOut());
-    }
-    BuildPenMenu();
-    Foundation->ContextMenu()->popup(globalPos);
+    PopTextMenu(view(), globalPos, withSelection);
 }
 
 void TTextStrategy::MenuAction(int tag)
@@ -446,19 +424,14 @@ void TTextStrategy::MenuAction(int tag)
     if (!edit || !World)
         return;
     const QTextCursor selection = edit->textCursor();
-    const QTextCharFormat current = selection.charFormat();
+    switch (tag) {
+    case 2: World->ShowWordCard(QCursor::pos(), Trim(selection.selectedText())); return;
+    case 10: edit->copy(); return;
+    default: break;
+    }
     QTextCharFormat format;
-    if (tag == 2) {
-        World->ShowWordCard(QCursor::pos(), Trim(selection.selectedText()));
-        return;
-    }
-    if (tag == 10) {
-        edit->copy();
-        return;
-    }
-    if (!TextMenuFormat(tag, current, format))
-        return;
-    applyToSelection(format);
+    if (TextMenuFormat(tag, selection.charFormat(), format))
+        applyToSelection(format);
 }
 
 void TTextStrategy::PensChanged()

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 
@@ -377,6 +379,18 @@ void TfrmBookVocamo::installHostHooks()
         if (!m_media)
             m_media = std::make_unique<TAVIMedia>(this, QString());
         PronounceWord(m_media.get(), word.SourceName.isEmpty() ? word.Name : word.SourceName);
+    };
+    world.RecordingPlayer = [this](const QByteArray &mp3) {
+        if (!m_media)
+            m_media = std::make_unique<TAVIMedia>(this, QString());
+        // The player lets go of the last recording before its file goes.
+        m_media->Close();
+        auto file = std::make_unique<QTemporaryFile>(QDir::tempPath()
+                                                     + QStringLiteral("/vocamo-recording-XXXXXX.mp3"));
+        if (!file->open() || file->write(mp3) != mp3.size() || !file->flush())
+            return;
+        m_recording = std::move(file);
+        m_media->OpenAndPlay(m_recording->fileName());
     };
     world.SetWordCard(std::make_unique<TWordCardAdapter>());
     if (world.Grid()) {

@@ -17,6 +17,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class TAVIMedia;
+class QTemporaryFile;
 class TDataCenter;
 class TFoundation;
 class TfrmDesktop;
@@ -131,6 +132,8 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<TGlobalHotKey> m_hotKey;
     std::unique_ptr<TAVIMedia> m_media; // made on the first word sound
+    // The listening recording on play: the player opens it from this file.
+    std::unique_ptr<QTemporaryFile> m_recording;
     QPointer<TfrmLogin> m_loginForm;
     QPixmap m_decorate;
     std::vector<QToolButton *> m_buttons;

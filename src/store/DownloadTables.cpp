@@ -50,15 +50,17 @@ bool RefillExercises(TAdoChannel &channel, const std::function<bool(TExerciseTab
     return InTransaction(channel.database(), [&] {
         if (!channel.Execute(text(Statements::DeleteQuestions))
             || !channel.Execute(text(Statements::DeleteChoices))
-            || !channel.Execute(text(Statements::DeleteQuestionInfos)))
+            || !channel.Execute(text(Statements::DeleteQuestionInfos))
+            || !channel.Execute(text(Statements::DeleteRecordings)))
             return false;
         TExerciseTables tables{
             channel.OpenNamed(QStringLiteral("GetQuestion"), text(Statements::Questions)),
             channel.OpenNamed(QStringLiteral("GetChoice"), text(Statements::Choices)),
-            channel.OpenNamed(QStringLiteral("GetQuestionInfo"), text(Statements::QuestionInfos))};
+            channel.OpenNamed(QStringLiteral("GetQuestionInfo"), text(Statements::QuestionInfos)),
+            channel.OpenNamed(QStringLiteral("GetMaterial"), text(Statements::Recordings))};
         if (!fill)
             return true;
-        return tables.Questions && tables.Choices && tables.Infos && fill(tables);
+        return tables.Questions && tables.Choices && tables.Infos && tables.Recordings && fill(tables);
     });
 }
 

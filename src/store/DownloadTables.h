@@ -10,17 +10,18 @@ class SqliteDataset;
 class TAdoChannel;
 
 // The local tables a download empties and fills again: the exercises (Question, Choice,
-// QuestionInfo), the compositions (Composition) and the due words (Vocamo). Each
-// operation is one transaction of the channel's database, rolled back completely when
-// any step fails.
+// QuestionInfo, and Material, the recordings of the listening items), the compositions (Composition) and the
+// due words (Vocamo). Each operation is one transaction of the channel's database, rolled back completely
+// when any step fails.
 
-// The exercise tables as open datasets, named "GetQuestion", "GetChoice" and
-// "GetQuestionInfo" in the channel.
+// The exercise tables as open datasets, named "GetQuestion", "GetChoice",
+// "GetQuestionInfo" and "GetMaterial" in the channel.
 struct TExerciseTables
 {
     SqliteDataset *Questions = nullptr;
     SqliteDataset *Choices = nullptr;
     SqliteDataset *Infos = nullptr;
+    SqliteDataset *Recordings = nullptr;
 };
 
 // Empties the exercise tables and opens them; then, when fill is given, fill appends the

@@ -117,6 +117,8 @@ inline constexpr char DeleteQuestionInfos[] = "delete from QuestionInfo";
 inline constexpr char Questions[] = "select * from Question ";
 inline constexpr char Choices[] = "select * from Choice ";
 inline constexpr char QuestionInfos[] = "select * from QuestionInfo ";
+inline constexpr char DeleteRecordings[] = "delete from Material";
+inline constexpr char Recordings[] = "select * from Material ";
 inline constexpr char DeleteCompositions[] = "delete from Composition";
 inline constexpr char Compositions[] = "select * from Composition";
 

@@ -192,6 +192,7 @@ bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPap
         SqliteDataset *questions = tables.Questions;
         SqliteDataset *choices = tables.Choices;
         SqliteDataset *infos = tables.Infos;
+        SqliteDataset *recordings = tables.Recordings;
         for (const char *part : {"Material", "Question"}) {
             for (const QJsonValue &value : member(answer, part)) {
                 const QJsonObject item = value.toObject();
@@ -224,6 +225,18 @@ bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPap
                 return false;
             setInts(*infos, item, {"UserID", "QuestionID", "Hardness"});
             postRow(*infos);
+        }
+        // The recordings of the listening items, Base64 on the wire.
+        for (const QJsonValue &value : member(answer, "Recording")) {
+            const QJsonObject item = value.toObject();
+            const QByteArray mp3 = QByteArray::fromBase64(JsonText(item, "Mp3").toLatin1());
+            if (mp3.isEmpty())
+                continue;
+            if (!recordings->append())
+                return false;
+            setInts(*recordings, item, {"QuestionID"});
+            recordings->fieldByName("Mp3").saveBlob(mp3);
+            postRow(*recordings);
         }
         return true;
     };

@@ -59,8 +59,9 @@ struct TFilterValues
 // root (linking entries to parents by id, ignoring letter case; entries that do not hang
 // from root are dropped) and adds every node to the tree. False on failure.
 bool LoadCatalogue(TCatalogueTree &tree, TBookInfo &root, int kind);
-// Operation 33: empties Question, Choice, QuestionInfo and fills them from the answer in
-// one transaction; questions go into the paper through builder (may be null).
+// Operation 33: empties Question, Choice, QuestionInfo and Material and fills them from the
+// answer (Material: the listening items' MP3 recordings) in one transaction; questions go into the paper
+// through builder (may be null).
 bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPaperBuilder *builder);
 // Operation 39: empties Composition and fills it from the answer.
 bool DownloadCompositions(int articleId);

@@ -99,6 +99,18 @@ private slots:
             << "grammar.txt" << head + QLatin1String(Choice3) << "must start with its number";
         QTest::newRow("stray line") << "01-a.txt" << head + "hello\n"
                                     << ":2: expected a field";
+        QTest::newRow("short dialogue without its script")
+            << "01-a.txt" << head + "[question]\ntype: 1\ntext: t\nchoice: a\nchoice: b\nkey: A\nexplain: e\n"
+            << "needs its script";
+        QTest::newRow("listening material without its script")
+            << "01-a.txt"
+            << head
+                   + "[material]\ntype: 6\ntext: a {1}\n[question]\ntype: 6\nnumber: 1\nanswer: x\n"
+                     "explain: e\n[end]\n"
+            << ":2: a listening material needs its script";
+        QTest::newRow("script on a reading question")
+            << "01-a.txt" << QString(head + QLatin1String(Choice3) + "script: hello\n")
+            << "script: is for listening questions";
     }
     void faultsAreReported()
     {

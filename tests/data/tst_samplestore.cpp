@@ -483,7 +483,7 @@ void TestSampleStore::textComparesIgnoreCase()
 // has a row with points, so no chosen question is left out of a paper.
 void TestSampleStore::scoringTemplateOfEveryType()
 {
-    for (const int type : {3, 4, 5, 10, 11, 13, 14, 15, 16, 17, 18, 23}) {
+    for (const int type : {1, 2, 3, 4, 5, 6, 10, 11, 13, 14, 15, 16, 17, 18, 23}) {
         const auto rows =
             Query(m_db.get(), QStringLiteral("select TypeName, TypeScore, QuestionSequence from "
                                              "QuestionTypeInfo where UserID = 12 and QuestionType = %1")

@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(m_bank->Scalar(QStringLiteral("select count(*) from Suite")), 1);
         QCOMPARE(m_bank->Scalar(QStringLiteral("select count(*) from QuestionTypeInfo where UserID = %1")
                                     .arg(m_bank->centre->CurrentUserId())),
-                 7);
+                 10);
     }
 
     void nothingSelectedDoesNothing()

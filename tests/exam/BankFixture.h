@@ -29,7 +29,7 @@ public:
     static QString TemplateRows()
     {
         QString rows;
-        for (const int type : {3, 4, 5, 13, 14, 15, 23})
+        for (const int type : {1, 2, 3, 4, 5, 6, 13, 14, 15, 23})
             rows += QStringLiteral("insert into QuestionTypeInfo values (12, %1, %1, 'n', 'd', 2, 0);\n")
                         .arg(type);
         return rows;

@@ -12,6 +12,7 @@
 #include "sync/ContentOperations.h"
 #include "sync/Operations.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <cmath>
@@ -180,6 +181,45 @@ private slots:
         QVERIFY(paper->QuestionByID(10002)->Explanation.contains("\\par"));
         QVERIFY(paper->QuestionByID(10001) == nullptr);
         QVERIFY(material->Content.contains(";1;"));
+    }
+
+    // The listening items' recordings, made by the builder from their scripts, come with the
+    // download into the store's Material table, one per short dialogue, listening material,
+    // question of a listening material and dictation material, and play as MP3: the
+    // encoder's own decoder reads each back as seconds of sound.
+    void listeningItemsBringTheirRecordings()
+    {
+        const int suite = buildPaper({40001, 40003}, {}, {40004});
+        QVERIFY(suite > 0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Material")), 4);
+        QCOMPARE(
+            scalar(QStringLiteral("select count(*) from Material where QuestionID in (40001, 40002, 40003, "
+                                  "40004)")),
+            4);
+        QTemporaryDir dir;
+        SqliteDataset *rows = channel().OpenNamed(QStringLiteral("test"),
+                                                  QStringLiteral("select QuestionID, Mp3 from Material"));
+        QVERIFY(rows);
+        for (rows->first(); !rows->eof(); rows->next()) {
+            const QByteArray mp3 = rows->fieldByName("Mp3").loadBlob();
+            const QString id = rows->field(0).asText();
+            QVERIFY2(mp3.startsWith("\xFF\xF3") || mp3.startsWith("\xFF\xFB") || mp3.startsWith("ID3"),
+                     qPrintable(id));
+            const QString mp3Path = dir.filePath(id + QStringLiteral(".mp3"));
+            const QString wavPath = dir.filePath(id + QStringLiteral(".wav"));
+            QFile file(mp3Path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mp3) == mp3.size());
+            file.close();
+            QProcess decoder;
+            decoder.start(QStringLiteral("lame"),
+                          {QStringLiteral("--quiet"), QStringLiteral("--decode"), mp3Path, wavPath});
+            QVERIFY2(decoder.waitForFinished(30000) && decoder.exitCode() == 0, qPrintable(id));
+            // 16-bit mono at 22,050 Hz: more than a second of sound.
+            QVERIFY2(QFileInfo(wavPath).size() > 44100, qPrintable(id));
+        }
+        // A download without listening items empties the table again.
+        buildPaper({10001}, {}, {});
+        QCOMPARE(scalar(QStringLiteral("select count(*) from Material")), 0);
     }
 
     // The submitted answers reach the server's records, which the summaries then show as
