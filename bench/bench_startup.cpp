@@ -84,8 +84,23 @@ bool CopyHandWritten(const QString &from, const QString &to)
     return true;
 }
 
+// Copies a folder with everything in it.
+bool CopyFolder(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (!(entry.isDir() ? CopyFolder(entry.filePath(), target) : QFile::copy(entry.filePath(), target)))
+            return false;
+    }
+    return true;
+}
+
 // Vocamo.mdb and VocamoServer.content in `dir` from the hand-written lines of data/; the
-// generated-only sources (senses, corrections, translations) are left out.
+// generated-only sources (senses, corrections, translations) are left out. The exercise
+// bank and the reading and composition libraries are the same in both stores.
 bool BuildHandWrittenStore(const QString &dir, const QString &binDir)
 {
     const QString schema = SchemaFile();
@@ -98,6 +113,11 @@ bool BuildHandWrittenStore(const QString &dir, const QString &binDir)
                                     QStringLiteral("example-translations.tsv")};
     for (const QString &name : source.entryList({QStringLiteral("*.tsv")}, QDir::Files)) {
         if (!generatedOnly.contains(name) && !CopyHandWritten(source.filePath(name), data + u'/' + name))
+            return false;
+    }
+    for (const QString &folder :
+         {QStringLiteral("exercises"), QStringLiteral("reading"), QStringLiteral("writing")}) {
+        if (!CopyFolder(source.filePath(folder), data + u'/' + folder))
             return false;
     }
     QProcess build;

@@ -18,10 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <sys/socket.h>
 #include <thread>
 
@@ -34,18 +35,28 @@ constexpr size_t kTransportLimit = size_t(TServerOperations::kMaxBody);
 const std::string kJson = "application/json; charset=utf-8";
 
 // The reading library's articles into the bucket, each written when missing or changed, so
-// that a new content file brings its new material with it.
+// that a new content file brings its new material with it. Every start checks them again
+// against the content, so a copy is not forced to the disk: a copy torn by a crash is
+// written anew at the next start.
 bool PutLibraryMaterials(const TBucketStore &bucket, const TServerContent &content, QString *error)
 {
     for (const TContentArticle &article : content.articles) {
         const QString path = bucket.ObjectPath(ReadingKeys::Material(article.hash));
+        if (path.isEmpty())
+            continue;
         QFile current(path);
-        if (path.isEmpty() || (current.open(QIODevice::ReadOnly) && current.readAll() == article.material))
+        if (current.size() == article.material.size() && current.open(QIODevice::ReadOnly)
+            && current.readAll() == article.material)
             continue;
         current.close();
-        QSaveFile file(path);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)
-            || file.write(article.material) != article.material.size() || !file.commit()) {
+        const QString part = path + QStringLiteral(".part");
+        QFile file(part);
+        const bool written = QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
+                             && file.write(article.material) == article.material.size() && file.flush();
+        file.close();
+        if (!written
+            || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(part);
             if (error)
                 *error = QStringLiteral("cannot put the article material %1 into the bucket").arg(path);
             return false;
@@ -164,13 +175,22 @@ struct TReferenceServer::Private
                    const httplib::ContentReader &reader) { serveOperation(request, response, reader); });
         // The sound store: word pronunciations synthesised on first request and cached.
         // Only the words of the content are said: the cache cannot be filled with anything else.
-        auto words = std::make_shared<QSet<QString>>();
-        for (const TContentWord &word : std::as_const(content.words)) {
-            words->insert(word.name.toLower());
-            words->insert(word.name.toLower().remove(QStringLiteral("kkkk")));
-        }
-        RegisterSoundStore(*http, dataDir() + QStringLiteral("/sounds"),
-                           [words](const QString &word) { return words->contains(word); });
+        // The set of those words is made at the first sound asked for, not at the start.
+        struct SayableWords
+        {
+            std::once_flag made;
+            QSet<QString> names;
+        };
+        auto words = std::make_shared<SayableWords>();
+        RegisterSoundStore(*http, dataDir() + QStringLiteral("/sounds"), [words, this](const QString &word) {
+            std::call_once(words->made, [&] {
+                for (const TContentWord &entry : std::as_const(content.words)) {
+                    words->names.insert(entry.name.toLower());
+                    words->names.insert(entry.name.toLower().remove(QStringLiteral("kkkk")));
+                }
+            });
+            return words->names.contains(word);
+        });
         // Anything else (another path or method, a body past the transport limit) still
         // gets a JSON answer with a non-zero code.
         http->set_error_handler(

@@ -14,7 +14,7 @@
 class SqliteDataset;
 class TAdoChannel;
 class TQuestionTypeInfo;
-class TQuestionRow; // a display row of the paper's layout
+class TShower; // a display row of the paper's layout (exam/Showers.h)
 
 // The exercise paper in memory: questions, materials and their choices as loaded from the
 // store, the section headers that group a paper by question type, and the paper object
@@ -86,7 +86,7 @@ public:
 
     TAdoChannel *Channel = nullptr;
     std::vector<std::unique_ptr<TChoice>> Choices; // in ChoiceIndex order
-    std::vector<TQuestionRow *> Rows;              // display rows, not owned
+    std::vector<TShower *> Rows;                   // display rows, not owned
     int MaterialID = 0, QuestionType = 0, QuestionID = 0, QuestionSuiteFlag = 0, Hardness = 0,
         QuestionOrder = 0;
     QString QuestionSubject, QuestionTitle; // chooser summaries only
@@ -126,7 +126,7 @@ public:
     QString TypeName() const { return QuestionTypeName(QuestionType); }
     const QByteArray &ExplanationStream() const { return Explanation; }
     const QByteArray &ModelAnswerStream() const { return ModelAnswer; }
-    void AddRow(TQuestionRow *row) { Rows.push_back(row); }
+    void AddRow(TShower *row) { Rows.push_back(row); }
     void ClearRows() { Rows.clear(); }
 };
 

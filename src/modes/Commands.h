@@ -42,10 +42,13 @@ inline constexpr TCommand Right{10039, -1573680826};
 inline constexpr TCommand Down{10040, -1739233532};
 inline constexpr TCommand KeyA{10065, 1740462515};
 inline constexpr TCommand KeyB{10066, 1245566464};
+inline constexpr TCommand KeyC{10067, 1331934348};
 inline constexpr TCommand KeyD{10068, 335851168};
 inline constexpr TCommand KeyE{10069, 1921648724};
 inline constexpr TCommand KeyF{10070, -1915727529};
+inline constexpr TCommand KeyG{10071, -1511774073};
 inline constexpr TCommand KeyH{10072, -233778614};
+inline constexpr TCommand KeyI{10073, 1903453232};
 inline constexpr TCommand KeyJ{10074, 1190019248};
 inline constexpr TCommand KeyK{10075, -1741259785};
 inline constexpr TCommand KeyL{10076, -697147506};
@@ -82,6 +85,20 @@ constexpr int DigitOf(int code)
     for (int digit = 0; digit <= 9; ++digit) {
         if (Is(code, Digits[size_t(digit)]))
             return digit;
+    }
+    return -1;
+}
+
+// The answer letters A..I of the exercise layers: option 1..9.
+inline constexpr std::array<TCommand, 9> AnswerLetters{
+    {KeyA, KeyB, KeyC, KeyD, KeyE, KeyF, KeyG, KeyH, KeyI}};
+
+// The option (1..9) of an answer letter command, -1 for any other code.
+constexpr int AnswerLetterOf(int code)
+{
+    for (size_t i = 0; i < AnswerLetters.size(); ++i) {
+        if (Is(code, AnswerLetters[i]))
+            return int(i) + 1;
     }
     return -1;
 }

@@ -4,6 +4,7 @@
 #include "modes/Dictate2Strategy.h"
 #include "modes/DictionarysStrategy.h"
 #include "modes/ExampleStrategy.h"
+#include "modes/NewTestStrategy.h"
 #include "modes/ReverseStrategy.h"
 #include "modes/SearchStrategy.h"
 #include "modes/SpellDrillStrategy.h"
@@ -46,8 +47,11 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
         return request.Articles.empty()
                    ? nullptr
                    : std::make_unique<TTextStrategy>(foundation, &world, std::move(request.Articles));
+    case TLayerKind::Exercise:
+        return request.Paper > 0 ? std::make_unique<TNewTestStrategy>(foundation, &world, request.Paper)
+                                 : nullptr;
     default:
-        // Writing and exercise layers are not built yet.
+        // The writing layer and the single-question view are not built yet.
         return nullptr;
     }
 }

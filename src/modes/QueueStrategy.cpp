@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTime>
@@ -554,6 +555,21 @@ void TQueueStrategy::ApplyLayout()
 }
 
 // --- hints ------------------------------------------------------------------------
+
+bool TQueueStrategy::TextMenuFormat(int tag, const QTextCharFormat &current, QTextCharFormat &format)
+{
+    switch (tag) {
+    case 7: format.setBackground(vocamo::colorFromWin(Settings().PenColor)); return true;
+    case 8: format.setBackground(Qt::NoBrush); return true;
+    case 3:
+        format.setFontWeight(current.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+        return true;
+    case 4: format.setFontItalic(!current.fontItalic()); return true;
+    case 5: format.setFontUnderline(!current.fontUnderline()); return true;
+    case 6: format.setFontStrikeOut(!current.fontStrikeOut()); return true;
+    default: return false;
+    }
+}
 
 void TQueueStrategy::ShowHint(const QString &hint)
 {

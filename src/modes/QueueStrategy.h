@@ -15,6 +15,7 @@
 
 class QAction;
 class QLabel;
+class QTextCharFormat;
 class QTextEdit;
 class TQueueWorld;
 class TSimpleGrid;
@@ -150,6 +151,11 @@ public:
     bool AddPen(quint32 colour, const QString &title);
     // The pen manager over the signed-in user's pens; then PensChanged.
     void ManagePens();
+
+    // The format the shared text menu's item `tag` gives a selection in `current`: 3..6 bold,
+    // italic, underline, strike-through switched, 7 the pen's background, 8 none; false for
+    // any other tag.
+    static bool TextMenuFormat(int tag, const QTextCharFormat &current, QTextCharFormat &format);
 
     // Hints: the application hint handler and the host-timer listener.
     void ShowHint(const QString &hint);

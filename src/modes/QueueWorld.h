@@ -174,6 +174,9 @@ public:
     // is opened in a new one (the question factory gets the store's channel first). A
     // cancelled chooser activates the host again.
     void OpenExercises();
+    // Pushes the layer the factory makes for the request (nothing when it makes none): the
+    // exercise layer opens the single-question view of its selected question this way.
+    void OpenLayer(TLayerRequest request) { pushRequest(std::move(request)); }
     // How the chooser runs, returning its result code: modal by default (tests drive it).
     std::function<int(TfrmGrammar &chooser)> RunExerciseChooser;
 

@@ -448,17 +448,16 @@ void TTextStrategy::MenuAction(int tag)
     const QTextCursor selection = edit->textCursor();
     const QTextCharFormat current = selection.charFormat();
     QTextCharFormat format;
-    switch (tag) {
-    case 2: World->ShowWordCard(QCursor::pos(), Trim(selection.selectedText())); return;
-    case 10: edit->copy(); return;
-    case 7: format.setBackground(vocamo::colorFromWin(Settings().PenColor)); break;
-    case 8: format.setBackground(Qt::NoBrush); break;
-    case 3: format.setFontWeight(current.fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold); break;
-    case 4: format.setFontItalic(!current.fontItalic()); break;
-    case 5: format.setFontUnderline(!current.fontUnderline()); break;
-    case 6: format.setFontStrikeOut(!current.fontStrikeOut()); break;
-    default: return;
+    if (tag == 2) {
+        World->ShowWordCard(QCursor::pos(), Trim(selection.selectedText()));
+        return;
     }
+    if (tag == 10) {
+        edit->copy();
+        return;
+    }
+    if (!TextMenuFormat(tag, current, format))
+        return;
     applyToSelection(format);
 }
 

@@ -202,6 +202,21 @@ inline constexpr char InsertPaperQuestion[] =
     "PartCorrectScore) select %d, %d, %d, QuestionSequence, %d, TypeScore,  TypePartScore from "
     "QuestionTypeInfo where QuestionType = %d and UserID = %d";
 inline constexpr char QuestionsOfMaterial[] = "Select QuestionID from Question where MaterialID = %d";
+// The exercise layer: hardness ratings, recordings, ordering materials and corrected scores
+// ("%s" of a score: two decimals).
+inline constexpr char QuestionHardness[] =
+    "select Hardness from QuestionInfo where UserID = %d and QuestionID = %d";
+inline constexpr char MaterialRecording[] = "select Mp3 from Material where QuestionID = %d ";
+inline constexpr char GivenItemsOfMaterial[] =
+    "select * from Question where MaterialID = %d and Versatile = 1";
+inline constexpr char ItemsOfMaterialByNumber[] =
+    "select * from Question where MaterialID = %d order by Number";
+inline constexpr char UpdateAnswerScore[] =
+    "update Answer set AnswerScore = %s where SuiteID = %d and QuestionID = %d";
+inline constexpr char AttemptAmend[] = "select Amend from AnswerSuite where ID = %d";
+inline constexpr char AddQuestionScore[] =
+    "update Question set QAnswerScore = QAnswerScore + %s where QuestionID = %d";
+inline constexpr char AddStudentScore[] = "Update Student set AnswerScore = AnswerScore + %s where ID = %d";
 
 // The durable queue of background requests; values bound ("?" in order).
 inline constexpr char CreatePendingRequests[] = "CREATE TABLE IF NOT EXISTS PendingRequest ("
