@@ -1,25 +1,41 @@
-// The reference server's throughput for the word mark (operation 2): 8 loopback clients,
-// each on its own keep-alive connection, send marks as fast as they are answered.
-// Prints requests per second and the number of requests not answered with code 0.
+// The reference server's throughput for the word mark (operation 2) against its HTTP floor,
+// measured in one run: a bare cpp-httplib server that answers the same path with a fixed
+// JSON (TCP_NODELAY, as the server), then vocamo's server on its SQLite file, then on
+// PostgreSQL when VOCAMO_BENCH_POSTGRES names the address file of a cluster
+// (scripts/run-benchmarks starts a throw-away one). The load: wrk (Debian package) with
+// kConnections keep-alive connections, each request marking the next word; without wrk, the
+// test support's posting threads. Prints requests per second, the ratio to the floor and the
+// requests not answered with HTTP 200.
 
+#include "server/BoundedFront.h"
 #include "server/ReferenceServer.h"
 #include "support/BenchServer.h"
 #include "support/ConcurrentPosts.h"
 #include "sync/protocol/Protocol.h"
 
+#include <httplib.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
-constexpr int kClients = 8;
-constexpr int kRequestsPerClient = 500;
+constexpr int kConnections = 8;
+constexpr int kSeconds = 4;
 constexpr int kWords = 2000;
+// Without wrk: requests per posting thread.
+constexpr int kRequestsPerClient = 1500;
 
 QByteArray MarkBody(int userId, int wordId)
 {
@@ -33,36 +49,153 @@ QByteArray MarkBody(int userId, int wordId)
     return QJsonDocument(mark.ToJson()).toJson(QJsonDocument::Compact);
 }
 
+struct Load
+{
+    double perSecond = 0;
+    long failed = 0; // not answered with HTTP 200 (wrk) or code 0 (posting threads)
+    bool ran = false;
+};
+
+// wrk's script: each request marks the next word of the book; "WORD" in the body is replaced.
+QByteArray WrkScript(const QByteArray &body, const QString &session)
+{
+    QByteArray script = "local n = 0\n"
+                        "wrk.method = \"POST\"\n"
+                        "wrk.headers[\"Content-Type\"] = \"application/json\"\n";
+    script +=
+        "wrk.headers[\"" + QByteArray(Protocol::SessionHeader) + "\"] = \"" + session.toLatin1() + "\"\n";
+    script += "local body = [[" + body + "]]\n";
+    script += "request = function()\n"
+              "  n = n + 1\n"
+              "  return wrk.format(nil, nil, nil, (body:gsub(\"WORD\", tostring(n % "
+              + QByteArray::number(kWords)
+              + " + 1))))\n"
+                "end\n";
+    return script;
+}
+
+Load RunLoad(const QString &baseUrl, const QString &session, int userId, const QString &scriptDir)
+{
+    Load load;
+    const QString path = QLatin1String(Protocol::PathPrefix) + QLatin1String(Protocol::QueryOperation);
+    const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
+    if (!wrk.isEmpty()) {
+        QByteArray body = MarkBody(userId, 999999);
+        body.replace("999999", "WORD");
+        const QString script = QDir(scriptDir).filePath(QStringLiteral("mark.lua"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write(WrkScript(body, session)) < 0)
+            return load;
+        file.close();
+        QProcess process;
+        process.start(wrk,
+                      {QStringLiteral("-t2"), QStringLiteral("-c%1").arg(kConnections),
+                       QStringLiteral("-d%1s").arg(kSeconds), QStringLiteral("-s"), script, baseUrl + path});
+        if (!process.waitForFinished(60000))
+            return load;
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const auto rate = QRegularExpression(QStringLiteral("Requests/sec:\\s+([0-9.]+)")).match(out);
+        const auto bad = QRegularExpression(QStringLiteral("Non-2xx or 3xx responses: (\\d+)")).match(out);
+        load.perSecond = rate.captured(1).toDouble();
+        load.failed = bad.hasMatch() ? bad.captured(1).toLong() : 0;
+        load.ran = rate.hasMatch();
+        if (!load.ran)
+            std::fprintf(stderr, "bench_server: wrk said: %s\n", qPrintable(out));
+        return load;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    load.failed = PostConcurrently(
+        baseUrl, path, kConnections, kRequestsPerClient,
+        [userId](int c, int r) { return MarkBody(userId, 1 + (c * kRequestsPerClient + r) % kWords); },
+        /*keepAlive=*/true, session);
+    load.perSecond = kConnections * kRequestsPerClient / (timer.nsecsElapsed() / 1e9);
+    load.ran = true;
+    return load;
+}
+
+// The floor: cpp-httplib alone (or the server's bounded front alone), the same path, a fixed
+// answer.
+Load MeasureFloor(const QString &scriptDir, httplib::Server &bare)
+{
+    bare.set_tcp_nodelay(true);
+    bare.Post(std::string(Protocol::PathPrefix) + "([^/]+)",
+              [](const httplib::Request &, httplib::Response &response) {
+                  response.set_content("{\"code\":0,\"data\":{}}", "application/json; charset=utf-8");
+              });
+    const int port = bare.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { bare.listen_after_bind(); });
+    while (!bare.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Load load =
+        RunLoad(QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("none"), 1, scriptDir);
+    bare.stop();
+    serving.join();
+    return load;
+}
+
+// The server on `database` (empty: its SQLite file), signed in, under the same load.
+Load MeasureServer(const QString &dir, const QString &database, bool *stored)
+{
+    QDir().mkpath(dir);
+    const std::unique_ptr<TReferenceServer> server =
+        StartBenchServer(dir, kWords, "bench_server", {}, database);
+    if (!server)
+        return {};
+    const int userId = server->userId(QStringLiteral("861"));
+    const Protocol::TRequest signIn{.OperateType = Protocol::Op::SignIn, .Text = "861##1"};
+    const QString session =
+        QJsonDocument::fromJson(server->handle(QLatin1String(Protocol::QueryOperation),
+                                               QJsonDocument(signIn.ToJson()).toJson(QJsonDocument::Compact)))
+            .object()["data"]
+            .toObject()["Session"]
+            .toString();
+    const Load load = RunLoad(server->baseUrl(), session, userId, dir);
+    *stored = server->wordState(QStringLiteral("861"), 0, 1, 2).exists;
+    server->stop();
+    return load;
+}
+
+void Report(const char *what, const Load &load, const Load &floor)
+{
+    std::printf("%-34s %8.0f requests/s  %.2f of the floor  %ld failed\n", what, load.perSecond,
+                floor.perSecond > 0 ? load.perSecond / floor.perSecond : 0.0, load.failed);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const std::unique_ptr<TReferenceServer> started = StartBenchServer(dir.path(), kWords, "bench_server");
-    if (!started)
-        return 1;
-    TReferenceServer &server = *started;
-    const int userId = server.userId("861");
-    const Protocol::TRequest signIn{.OperateType = Protocol::Op::SignIn, .Text = "861##1"};
-    const QString session =
-        QJsonDocument::fromJson(server.handle(QLatin1String(Protocol::QueryOperation),
-                                              QJsonDocument(signIn.ToJson()).toJson(QJsonDocument::Compact)))
-            .object()["data"]
-            .toObject()["Session"]
-            .toString();
-    QElapsedTimer timer;
-    timer.start();
-    const int failures = PostConcurrently(
-        server.baseUrl(), QLatin1String(Protocol::PathPrefix) + QLatin1String(Protocol::QueryOperation),
-        kClients, kRequestsPerClient,
-        [userId](int c, int r) { return MarkBody(userId, 1 + (c * kRequestsPerClient + r) % kWords); },
-        /*keepAlive=*/true, session);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const int total = kClients * kRequestsPerClient;
-    std::printf(
-        "operation 2, %d clients x %d requests: %.0f requests/s (%.3f s), %d not answered with code 0\n",
-        kClients, kRequestsPerClient, total / seconds, seconds, failures);
-    server.stop();
-    return failures == 0 ? 0 : 1;
+    const bool wrk = !QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty();
+    std::printf("operation 2 (word mark), %d keep-alive connections, load by %s\n", kConnections,
+                wrk ? "wrk" : "posting threads (install wrk for a lighter load generator)");
+    httplib::Server bare;
+    const Load floor = MeasureFloor(dir.path(), bare);
+    std::printf("%-34s %8.0f requests/s\n", "floor: bare cpp-httplib", floor.perSecond);
+    TBoundedServer front{TFrontLimits()};
+    Report("the server's HTTP front alone", MeasureFloor(dir.path(), front), floor);
+
+    bool stored = false;
+    const Load sqlite = MeasureServer(QDir(dir.path()).filePath(QStringLiteral("sqlite")), {}, &stored);
+    Report("vocamo-server on SQLite", sqlite, floor);
+    bool ok = sqlite.ran && sqlite.failed == 0 && stored;
+
+    const QString postgresFile = qEnvironmentVariable("VOCAMO_BENCH_POSTGRES");
+    QFile address(postgresFile);
+    if (!postgresFile.isEmpty() && address.open(QIODevice::ReadOnly)) {
+        const QString database = QString::fromUtf8(address.readLine()).trimmed();
+        if (database.startsWith(QLatin1String("postgres"))) {
+            const Load postgres =
+                MeasureServer(QDir(dir.path()).filePath(QStringLiteral("postgres")), database, &stored);
+            Report("vocamo-server on PostgreSQL", postgres, floor);
+            ok = ok && postgres.ran && postgres.failed == 0 && stored;
+        } else {
+            std::printf("PostgreSQL: %s\n", qPrintable(database));
+        }
+    } else {
+        std::printf("PostgreSQL: not measured (VOCAMO_BENCH_POSTGRES names no cluster address)\n");
+    }
+    return ok ? 0 : 1;
 }

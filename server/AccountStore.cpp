@@ -440,6 +440,13 @@ void TAccountStore::writeMarks(const std::vector<MarkBatch *> &batches)
     std::lock_guard lock(m_mutex);
     if (!m_db->begin())
         return;
+    // A batch alone needs no savepoint: the transaction is its own.
+    if (batches.size() == 1) {
+        batches.front()->stored = writeBatch(batches.front()->userId, *batches.front()->marks);
+        if (!m_db->commit(batches.front()->stored))
+            batches.front()->stored = false;
+        return;
+    }
     for (MarkBatch *batch : batches) {
         batch->stored = m_db->savepoint() && writeBatch(batch->userId, *batch->marks);
         m_db->releaseSavepoint(batch->stored);

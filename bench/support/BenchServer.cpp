@@ -8,7 +8,8 @@
 #include <cstdio>
 
 std::unique_ptr<TReferenceServer> StartBenchServer(const QString &dir, int words, const char *bench,
-                                                   const std::function<void(TServerContent &)> &more)
+                                                   const std::function<void(TServerContent &)> &more,
+                                                   const QString &database)
 {
     TServerContent content;
     TContentBook book{1, QStringLiteral("bench"), {}};
@@ -28,6 +29,7 @@ std::unique_ptr<TReferenceServer> StartBenchServer(const QString &dir, int words
     TServerOptions options;
     options.dataDir = folder.filePath(QStringLiteral("data"));
     options.contentPath = folder.filePath(QStringLiteral("content"));
+    options.database = database;
     auto server = std::make_unique<TReferenceServer>(options);
     if (!server->start(&error)
         || !server->addAccount(QStringLiteral("86"), QStringLiteral("1"), QStringLiteral("1"))) {
