@@ -46,6 +46,7 @@ inline constexpr TCommand KeyD{10068, 335851168};
 inline constexpr TCommand KeyE{10069, 1921648724};
 inline constexpr TCommand KeyF{10070, -1915727529};
 inline constexpr TCommand KeyH{10072, -233778614};
+inline constexpr TCommand KeyI{10073, 1903453232};
 inline constexpr TCommand KeyJ{10074, 1190019248};
 inline constexpr TCommand KeyK{10075, -1741259785};
 inline constexpr TCommand KeyL{10076, -697147506};
@@ -58,6 +59,7 @@ inline constexpr TCommand KeyW{10087, 1229013564};
 inline constexpr TCommand KeyX{10088, 126384689};
 inline constexpr TCommand KeyZ{10090, -665205837};
 inline constexpr TCommand F2{10113, 1151179647};
+inline constexpr TCommand F3{10114, -13507771};
 inline constexpr TCommand F5{10116, -1813039582};
 inline constexpr TCommand Semicolon{10186, 187360367};
 // Keypad + and "=".

@@ -9,6 +9,8 @@
 #include "modes/SpellDrillStrategy.h"
 #include "modes/TextStrategy.h"
 #include "modes/WordInfoStrategy.h"
+#include "modes/WritingStrategy.h"
+#include "store/DataCenter.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
 {
@@ -46,8 +48,14 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
         return request.Articles.empty()
                    ? nullptr
                    : std::make_unique<TTextStrategy>(foundation, &world, std::move(request.Articles));
+    case TLayerKind::Writing:
+        return request.TopicId.isEmpty()
+                   ? nullptr
+                   : std::make_unique<TWritingStrategy>(foundation, &world,
+                                                        DataCenter() ? DataCenter()->Channel.get() : nullptr,
+                                                        request.TopicId, request.Score);
     default:
-        // Writing and exercise layers are not built yet.
+        // Exercise layers are not built yet.
         return nullptr;
     }
 }
