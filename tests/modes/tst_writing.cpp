@@ -3,14 +3,13 @@
 // server's copy), deleting the learner's own compositions only, scores from the layer and
 // from the editor, the editor shown and hidden, and nothing unsaved lost without a question.
 
-#include "support/ModesFixture.h"
+#include "support/SignedInHost.h"
 
 #include "controls/Symbols.h"
 #include "dialogs/CompositionFme.h"
 #include "dialogs/Writingfrm.h"
 #include "modes/WritingStrategy.h"
 #include "platform/DateTime.h"
-#include "server/ServerContent.h"
 #include "store/Compositions.h"
 #include "sync/ContentOperations.h"
 #include "sync/Operations.h"
@@ -64,29 +63,12 @@ void AddLibrary(TServerContent &content)
 
 } // namespace
 
-// One program run: the data centre of the fixture, a sync client on the embedded server
-// (whose content is the fixture's plus the library above) and a host with a base layer.
-class WritingRun
+// One program run on the embedded server (whose content is the fixture's plus the library
+// above), with the questions of the writing layer answered by the test.
+class WritingRun : public TSignedInHost
 {
 public:
-    explicit WritingRun(ModesFixture &fx) : m_fx(fx)
-    {
-        client = std::make_unique<TSyncClient>(*fx.centre, TServerSettings());
-        signedIn = SignIn(Account, QStringLiteral("123456"));
-        fx.window->show();
-        TQueueWorld &world = fx.makeWorld();
-        world.Arrange();
-        world.Push(std::make_unique<TTestLayer>(world, TLayerKind::Other, std::vector<int>{1}));
-    }
-    ~WritingRun()
-    {
-        if (m_fx.world) {
-            m_fx.world->StopAll();
-            m_fx.world->Load();
-        }
-        m_fx.world.reset();
-        client.reset();
-    }
+    explicit WritingRun(ModesFixture &fx) : TSignedInHost(fx, Account) {}
 
     // Chooses a topic through the host's tool-bar command: its texts are downloaded as the
     // chooser does, then prepare (when given) changes the local table.
@@ -114,13 +96,8 @@ public:
 
     TCompositions store() { return TCompositions(m_fx.centre->Channel.get()); }
 
-    std::unique_ptr<TSyncClient> client;
-    bool signedIn = false;
     QStringList asked, informed;
     bool answer = false;
-
-private:
-    ModesFixture &m_fx;
 };
 
 class TestWriting : public QObject
@@ -169,12 +146,8 @@ private slots:
     {
         fx = std::make_unique<ModesFixture>();
         QVERIFY(fx->ready());
-        const QString path = fx->dir() + QStringLiteral("/VocamoServer.content");
-        TServerContent content;
         QString error;
-        QVERIFY2(LoadServerContent(path, content, &error), qPrintable(error));
-        AddLibrary(content);
-        QVERIFY2(WriteServerContent(path, content, &error), qPrintable(error));
+        QVERIFY2(fx->editServerContent(AddLibrary, &error), qPrintable(error));
     }
     void cleanup() { fx.reset(); }
 
