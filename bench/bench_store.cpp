@@ -1,9 +1,10 @@
 // The business objects on a generated store of 100,000 words:
 // (a) TWord::NextAbility per call;
 // (b) TUser::ReadPage of 50 due words (open + load) against the bare SQLite C API running
-//     the same statement and copying the same columns;
-// (c) TUser::OpenSearch with a wildcard, read to the end, against the bare C API running
-//     the same statement text;
+//     the same statement and copying the same columns; and the study layers' road (open,
+//     count the pages, read page 20) against the bare API copying every due row;
+// (c) TUser::OpenSearch with a wildcard and every page of its words loaded, against the
+//     bare C API running the same statement text and copying every column of every row;
 // and on a second generated store of 770,000 words:
 // (d) a name search with a leading wildcard through the headwords' trigram index against
 //     the scan of every headword it replaces.
@@ -24,10 +25,12 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -59,14 +62,14 @@ QString text(sqlite3_stmt *stmt, int column)
 // 6 symbol, 7 trans, 8 own sentence, 9 word id, 10 own translation, 11 explain, 12 aids,
 // 13 gre, 14 analogy, 15 usage, 16 new symbol, 17 synonyms, 18 antonyms, 19 relation count,
 // 20 count, 21 time, 22 category, 23 example, 24 class, 25 example exist.
-std::vector<BareWord> readPageBare(sqlite3 *db, const char *sql, int skip)
+std::vector<BareWord> readPageBare(sqlite3 *db, const char *sql, int skip, int count = PageSize)
 {
     std::vector<BareWord> words;
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     for (int i = 0; i < skip && sqlite3_step(stmt) == SQLITE_ROW; ++i) {
     }
-    while (int(words.size()) < PageSize && sqlite3_step(stmt) == SQLITE_ROW) {
+    while (int(words.size()) < count && sqlite3_step(stmt) == SQLITE_ROW) {
         BareWord w;
         w.ability = sqlite3_column_int(stmt, 0);
         w.round = sqlite3_column_int(stmt, 1);
@@ -101,39 +104,61 @@ std::vector<BareWord> readPageBare(sqlite3 *db, const char *sql, int skip)
     return words;
 }
 
+// Every row of the statement with every column copied by its storage class: what loading
+// the words of a search costs at the least.
 int searchBare(sqlite3 *db, const QByteArray &sql)
 {
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        ++rows;
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<std::vector<QVariant>> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(columns));
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, i)); break;
+            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, i)); break;
+            case SQLITE_NULL: row.emplace_back(); break;
+            default: row.emplace_back(text(stmt, i)); break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
     sqlite3_finalize(stmt);
-    return rows;
+    return int(rows.size());
 }
 
-void compareSearch(const char *label, TUser &user, sqlite3 *bare, const QString &query)
+// The search layer's road: open the search, count its pages, load every page's words.
+int searchOurs(TUser &user, TUserBook &book, const QString &query)
 {
-    const QByteArray sql =
-        (QString::fromLatin1(Statements::WordList)
-         + QString::asprintf(Statements::WordListBySearch, qUtf8Printable(BuildSearchCondition(query, true))))
-            .toUtf8();
+    const QString name = QStringLiteral("search");
+    user.OpenSearch(name, query, true);
+    int loaded = 0;
+    const int pages = user.PageCount(name, PageSize);
+    for (int page = 0; page < pages; ++page)
+        loaded += int(user.ReadPage(name, PageSize, &book, true, page).size());
+    return loaded;
+}
+
+void compareSearch(const char *label, TUser &user, TUserBook &book, sqlite3 *bare, const QString &query,
+                   bool nameIndex)
+{
+    const QByteArray sql = (QString::fromLatin1(Statements::WordList)
+                            + QString::asprintf(Statements::WordListBySearch,
+                                                qUtf8Printable(BuildSearchCondition(query, true, nameIndex))))
+                               .toUtf8();
     int ours = 0;
     int theirs = 0;
     char oursLabel[96];
     char bareLabel[96];
-    std::snprintf(oursLabel, sizeof oursLabel, "(c) search %s: OpenSearch", label);
+    std::snprintf(oursLabel, sizeof oursLabel, "(c) search %s: OpenSearch + pages", label);
     std::snprintf(bareLabel, sizeof bareLabel, "(c) search %s: bare C API", label);
     const BenchStats o = runBench(
-        oursLabel, 20,
-        [&] {
-            user.OpenSearch(QStringLiteral("search"), query, true);
-            ours = user.RowCount(QStringLiteral("search"));
-        },
-        2);
+        oursLabel, 20, [&] { ours = searchOurs(user, book, query); }, 2);
     const BenchStats b = runBench(
         bareLabel, 20, [&] { theirs = searchBare(bare, sql); }, 2);
-    std::printf("    %d rows (bare %d)\n", ours, theirs);
+    std::printf("    %d words loaded (bare %d rows)\n", ours, theirs);
     printRatio(label, o, b);
 }
 
@@ -233,12 +258,26 @@ int main(int argc, char **argv)
         std::printf("    %zu words (bare %zu)\n", ours, theirs);
         printRatio(page == 0 ? "(b) ReadPage, first page" : "(b) ReadPage, page 20", o, b);
     }
+    // The study layers count the pages before they read one: counting reads every row.
+    const BenchStats counted = runBench("(b) page 20 after PageCount", 200, [&] {
+        user.OpenPage(QStringLiteral("due"));
+        g_sink = g_sink + user.PageCount(QStringLiteral("due"), PageSize);
+        g_sink = g_sink + qint64(user.ReadPage(QStringLiteral("due"), PageSize, &book, true, 20).size());
+    });
+    const BenchStats allRows = runBench("(b) every due row: bare C API", 200, [&] {
+        g_sink =
+            g_sink
+            + qint64(
+                readPageBare(centre.Channel->database().handle(), Statements::DuePage, 0, DueCount).size());
+    });
+    printRatio("(b) PageCount + ReadPage vs every row bare", counted, allRows);
 
     // (c) wildcard searches over the 100,000 headwords
     sqlite3 *bare = centre.Channel->database().handle();
-    compareSearch("'ab*'", user, bare, QStringLiteral("ab*"));
-    compareSearch("'*ab*'", user, bare, QStringLiteral("*ab*"));
-    compareSearch("'*aab*'", user, bare, QStringLiteral("*aab*"));
+    for (const char *pattern : {"ab*", "*ab*", "*aab*"}) {
+        const QByteArray label = QByteArray("'") + pattern + "'";
+        compareSearch(label.constData(), user, book, bare, QLatin1String(pattern), centre.WordNameIndex);
+    }
 
     // (d) searches with a leading wildcard over 770,000 headwords, with the trigram index
     // and with the scan it replaces

@@ -22,6 +22,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <mutex>
 #include <sys/socket.h>
 #include <thread>
 
@@ -163,13 +164,22 @@ struct TReferenceServer::Private
                    const httplib::ContentReader &reader) { serveOperation(request, response, reader); });
         // The sound store: word pronunciations synthesised on first request and cached.
         // Only the words of the content are said: the cache cannot be filled with anything else.
-        auto words = std::make_shared<QSet<QString>>();
-        for (const TContentWord &word : std::as_const(content.words)) {
-            words->insert(word.name.toLower());
-            words->insert(word.name.toLower().remove(QStringLiteral("kkkk")));
-        }
-        RegisterSoundStore(*http, dataDir() + QStringLiteral("/sounds"),
-                           [words](const QString &word) { return words->contains(word); });
+        // The set of those words is made at the first sound asked for, not at the start.
+        struct SayableWords
+        {
+            std::once_flag made;
+            QSet<QString> names;
+        };
+        auto words = std::make_shared<SayableWords>();
+        RegisterSoundStore(*http, dataDir() + QStringLiteral("/sounds"), [words, this](const QString &word) {
+            std::call_once(words->made, [&] {
+                for (const TContentWord &entry : std::as_const(content.words)) {
+                    words->names.insert(entry.name.toLower());
+                    words->names.insert(entry.name.toLower().remove(QStringLiteral("kkkk")));
+                }
+            });
+            return words->names.contains(word);
+        });
         // Anything else (another path or method, a body past the transport limit) still
         // gets a JSON answer with a non-zero code.
         http->set_error_handler(

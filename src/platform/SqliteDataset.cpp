@@ -465,7 +465,9 @@ bool SqliteDataset::failFromDatabase(const char *context) const
 void SqliteDataset::close()
 {
     stopReading();
+    releaseRerun();
     m_rows.clear();
+    m_skipped = false;
     m_buffer = {};
     m_changed.clear();
     m_current = 0;
@@ -478,6 +480,14 @@ void SqliteDataset::stopReading() const
     if (m_reading)
         sqlite3_reset(m_stmt);
     m_reading = false;
+}
+
+void SqliteDataset::releaseRerun() const
+{
+    if (m_rerun)
+        sqlite3_finalize(m_rerun);
+    m_rerun = nullptr;
+    m_rerunRow = -1;
 }
 
 void SqliteDataset::releaseStatement()
@@ -501,9 +511,6 @@ bool SqliteDataset::open(const QString &sql)
     m_sql = sql;
     if (!m_database || !m_database->isOpen())
         return fail(QStringLiteral("database not open"));
-    // A client-side cursor never sees writes made after it was opened; the same holds
-    // for the other open datasets when this statement writes (it may, via a function).
-    m_database->finishPendingReads();
     // Reopening the same text (a page query, a slot in a loop) runs the prepared
     // statement again instead of parsing it anew.
     const bool reused = m_stmt && sql == m_preparedSql;
@@ -515,6 +522,10 @@ bool SqliteDataset::open(const QString &sql)
         m_preparedSql = sql;
         readColumns();
     }
+    // A client-side cursor never sees writes made after it was opened; the same holds
+    // for the other open datasets when this statement writes (it may, via a function).
+    if (!sqlite3_stmt_readonly(m_stmt))
+        m_database->finishPendingReads();
     m_state = State::Browse;
     m_reading = true;
     m_lastError.clear();
@@ -586,19 +597,21 @@ void SqliteDataset::readColumns()
     }
 }
 
-bool SqliteDataset::fetchOne() const
+bool SqliteDataset::fetchOne(bool read) const
 {
     if (!m_reading)
         return false;
+    // The row the statement stood on is left unread if nobody read it.
+    if (!m_rows.empty() && !m_rows.back().loaded)
+        m_skipped = true;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         Row row;
-        const int columns = int(m_names.size());
-        row.cells.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i)
-            row.cells.push_back(columnValue(m_stmt, i));
+        row.loaded = false;
         if (m_rowidColumn >= 0)
             row.rowid = sqlite3_column_int64(m_stmt, m_rowidColumn);
+        if (read)
+            copyRow(m_stmt, row);
         m_rows.push_back(std::move(row));
         return true;
     }
@@ -608,10 +621,68 @@ bool SqliteDataset::fetchOne() const
     return false;
 }
 
+void SqliteDataset::copyRow(sqlite3_stmt *stmt, Row &row) const
+{
+    const int columns = int(m_names.size());
+    row.cells.clear();
+    row.cells.reserve(size_t(columns));
+    for (int i = 0; i < columns; ++i)
+        row.cells.push_back(columnValue(stmt, i));
+    row.loaded = true;
+}
+
+bool SqliteDataset::loadRow(int index) const
+{
+    Row &row = m_rows[size_t(index)];
+    if (row.loaded)
+        return true;
+    if (m_reading && index == int(m_rows.size()) - 1) {
+        copyRow(m_stmt, row);
+        return true;
+    }
+    // Rows stepped over are read by a second run of the same statement. Until the
+    // connection writes (which reads them all first), it gives the same rows in the same
+    // order; the rowid, where there is one, confirms it.
+    if (!m_rerun || m_rerunRow >= index) {
+        releaseRerun();
+        if (!m_database || !m_database->handle())
+            return fail(QStringLiteral("database not open"));
+        if (sqlite3_prepare_v2(m_database->handle(), sqlite3_sql(m_stmt), -1, &m_rerun, nullptr)
+            != SQLITE_OK) {
+            releaseRerun();
+            return failFromDatabase("read again");
+        }
+    }
+    while (m_rerunRow < index) {
+        if (sqlite3_step(m_rerun) != SQLITE_ROW) {
+            releaseRerun();
+            return fail(QStringLiteral("row %1 is no longer there: %2").arg(index).arg(m_sql));
+        }
+        ++m_rerunRow;
+    }
+    if (m_rowidColumn >= 0 && sqlite3_column_int64(m_rerun, m_rowidColumn) != row.rowid)
+        return fail(QStringLiteral("row %1 has changed: %2").arg(index).arg(m_sql));
+    copyRow(m_rerun, row);
+    return true;
+}
+
+void SqliteDataset::loadSkippedRows() const
+{
+    if (!m_skipped)
+        return;
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        loadRow(i);
+    releaseRerun();
+    m_skipped = false;
+}
+
 void SqliteDataset::fetchAll() const
 {
-    while (fetchOne()) {
+    if (m_reading && !m_rows.empty())
+        loadRow(int(m_rows.size()) - 1); // the row the statement stands on
+    while (fetchOne(true)) {
     }
+    loadSkippedRows();
 }
 
 void SqliteDataset::first()
@@ -644,6 +715,8 @@ bool SqliteDataset::eof() const
 
 int SqliteDataset::recordCount()
 {
+    // Counting reads the rows as it goes: reading a skipped row later would run the
+    // statement again, which for a search over every headword costs a second scan.
     fetchAll();
     return int(m_rows.size());
 }
@@ -691,7 +764,7 @@ const Value &SqliteDataset::cell(int column) const
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer.cells[size_t(column)];
-    if (m_current < 0 || m_current >= int(m_rows.size()))
+    if (m_current < 0 || m_current >= int(m_rows.size()) || !loadRow(m_current))
         return nullValue();
     return m_rows[size_t(m_current)].cells[size_t(column)];
 }
@@ -715,6 +788,8 @@ bool SqliteDataset::edit()
         return fail(QStringLiteral("dataset is read-only: %1").arg(m_sql));
     if (eof())
         return fail(QStringLiteral("no current row to edit"));
+    if (!loadRow(m_current))
+        return false;
     m_buffer = m_rows[size_t(m_current)];
     m_changed.assign(m_names.size(), false);
     m_state = State::Edit;
@@ -731,7 +806,7 @@ bool SqliteDataset::append()
         return fail(QStringLiteral("dataset is not open for browsing"));
     if (!isEditable())
         return fail(QStringLiteral("dataset is read-only: %1").arg(m_sql));
-    m_buffer = Row{std::vector<Value>(m_names.size()), 0};
+    m_buffer = Row{std::vector<Value>(m_names.size()), 0, true};
     m_changed.assign(m_names.size(), false);
     m_beforeInsert = m_current;
     m_state = State::Insert;

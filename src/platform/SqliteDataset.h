@@ -66,9 +66,12 @@ private:
 };
 
 // The rows of one row-returning statement, read forward from the statement as the caller
-// advances and kept, so first() rewinds without running the statement again. Before the
-// connection writes anything, the remaining rows are fetched (see SqliteDatabase), so the
-// rows are those of the moment the statement was opened.
+// advances and kept, so first() rewinds without running the statement again. A row's
+// values are copied out of the statement only when the row is read: rows stepped over
+// (skipping to a later page, counting) cost one step each, and a skipped row read later is
+// fetched by running the statement a second time up to it. Before the connection writes
+// anything, the remaining rows are fetched and every skipped row is read (see
+// SqliteDatabase), so the rows are those of the moment the statement was opened.
 //
 // Editing works like a client-side cursor. A query over one table ("select ... from T
 // [alias] [where ...] [order by ...] [limit ...]", no join, grouping, distinct, aggregate or
@@ -134,7 +137,7 @@ public:
 
     QString lastError() const { return m_lastError; }
 
-    // Used by SqliteDatabase.
+    // Used by SqliteDatabase: fetches every row and reads every skipped one.
     void fetchAll() const;
     void releaseStatement();
     void connectionClosing();
@@ -143,13 +146,21 @@ private:
     friend class SqliteField;
     struct Row
     {
-        std::vector<Value> cells;
+        std::vector<Value> cells; // empty while the row has not been read
         qint64 rowid = 0;
+        bool loaded = true;
     };
 
     const Value &cell(int column) const;
+    // Reads the values of a stepped-over row: from the statement while it stands on that
+    // row, else from the second run. False (values left empty) when the row cannot be read.
+    bool loadRow(int index) const;
+    void loadSkippedRows() const;
+    void copyRow(sqlite3_stmt *stmt, Row &row) const;
+    void releaseRerun() const;
     bool setCell(int column, Value value);
-    bool fetchOne() const;
+    // Steps to the next row; its values are copied now with read, else when it is read.
+    bool fetchOne(bool read = false) const;
     void stopReading() const;
     bool prepare(const QString &sql, bool readRowid);
     void readColumns();
@@ -166,6 +177,9 @@ private:
     QString m_preparedSql;
     mutable bool m_reading = false; // m_stmt has rows not fetched yet
     mutable std::vector<Row> m_rows;
+    mutable sqlite3_stmt *m_rerun = nullptr; // the second run that reads skipped rows
+    mutable int m_rerunRow = -1;             // the row m_rerun stands on
+    mutable bool m_skipped = false;          // some row of m_rows has not been read
     int m_current = 0;
     int m_beforeInsert = 0;
     std::vector<QString> m_names;

@@ -11,6 +11,7 @@
 #include "store/Channels.h"
 #include "store/DataCenter.h"
 #include "sync/Requests.h"
+#include "sync/ServerLink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,6 +118,8 @@ TProgramEntry::TStage TProgramEntry::Prepare()
     }
     m_centre->SetNotifier([](const QString &text) { ShowInfo(text, QApplication::activeWindow()); });
     m_sync = std::make_unique<TSyncClient>(*m_centre);
+    // The embedded server loads its content while the sign-in dialog is on the screen.
+    m_sync->Link().StartInBackground();
     InstallObjectStorage(*m_centre, m_sync->Link());
     SetBusyCursorHook([](bool busy) {
         if (busy)

@@ -19,16 +19,39 @@ TServerLink::TServerLink(TServerSettings settings) : m_settings(std::move(settin
 
 TServerLink::~TServerLink()
 {
+    if (m_starter.joinable())
+        m_starter.join();
     if (m_server)
         m_server->stop();
+}
+
+void TServerLink::StartInBackground()
+{
+    if (!UsesEmbeddedServer() || m_starter.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_server)
+            return;
+    }
+    m_starter = std::thread([this] { startEmbedded(); });
 }
 
 bool TServerLink::Start()
 {
     if (!UsesEmbeddedServer())
         return true;
-    if (m_server && m_server->isRunning())
-        return true;
+    return startEmbedded();
+}
+
+bool TServerLink::startEmbedded()
+{
+    std::lock_guard start(m_startMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_server && m_server->isRunning())
+            return true;
+    }
     TServerOptions options;
     options.dataDir = embeddedDataDir();
     QDir().mkpath(options.dataDir);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class TReferenceServer;
 
@@ -23,7 +24,8 @@ struct TBucketAccess
 // reference server runs inside the program: started on first use on 127.0.0.1 with a free
 // port, open registration and its data under AppDataLocation + "/server", stopped when
 // the link is destroyed. BaseUrl() may be called from any thread once Start() has run on
-// the main thread.
+// the main thread. StartInBackground() begins that start on a thread of its own, so that
+// loading the server's content overlaps the sign-in dialog; Start() then waits for it.
 class TServerLink
 {
 public:
@@ -35,6 +37,10 @@ public:
     // Starts the embedded server when it is the one in use and not running yet. False
     // when it cannot start (the base URL then stays empty).
     bool Start();
+    // Starts the embedded server on a thread of its own (nothing for a configured server or
+    // when it runs or is starting). Start() waits for this start and tries again if it
+    // failed; the destructor waits for it too.
+    void StartInBackground();
     // The application server's base URL without a trailing "/"; empty before Start() of
     // the embedded server or when it failed.
     QString BaseUrl() const;
@@ -55,11 +61,19 @@ public:
     // requests are sent only to the server they were made for.
     QString Identity() const;
     // The embedded server, when it runs.
-    TReferenceServer *EmbeddedServer() const { return m_server.get(); }
+    TReferenceServer *EmbeddedServer() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_server.get();
+    }
 
 private:
+    bool startEmbedded();
+
     TServerSettings m_settings;
     std::unique_ptr<TReferenceServer> m_server;
     mutable std::mutex m_mutex;
     QString m_embeddedUrl;
+    std::mutex m_startMutex; // held by a start from begin to end
+    std::thread m_starter;
 };

@@ -373,6 +373,78 @@ private slots:
         QCOMPARE(names, QStringList({"apple", "banana", "cherry"}));
     }
 
+    // Rows stepped over without being read are read later, from a second run of the
+    // statement, in any order; also for a join, which has no rowid to confirm them.
+    void skippedRowsAreReadLater_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("count"); // step over everything first
+        const QString plain = QStringLiteral("select WORD_NAME from Words order by WORD_ID");
+        const QString join =
+            QStringLiteral("select w.WORD_NAME from Words w left join Other o on o.ID = w.WORD_ID "
+                           "order by w.WORD_ID");
+        QTest::newRow("one table, next") << plain << false;
+        QTest::newRow("one table, counted") << plain << true;
+        QTest::newRow("join, next") << join << false;
+        QTest::newRow("join, counted") << join << true;
+    }
+    void skippedRowsAreReadLater()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, count);
+        SqliteDataset dataset(m_db.get());
+        QVERIFY(dataset.open(sql));
+        if (count) {
+            QCOMPARE(dataset.recordCount(), 3);
+        } else {
+            dataset.next();
+            dataset.next();
+        }
+        // Last row first, then back to the start, then the middle one twice.
+        dataset.first();
+        dataset.next();
+        dataset.next();
+        QCOMPARE(dataset.field(0).asText(), QStringLiteral("cherry"));
+        dataset.first();
+        QCOMPARE(dataset.field(0).asText(), QStringLiteral("apple"));
+        dataset.next();
+        QCOMPARE(dataset.field(0).asText(), QStringLiteral("banana"));
+        QCOMPARE(dataset.field(0).asText(), QStringLiteral("banana"));
+        QVERIFY(dataset.lastError().isEmpty());
+    }
+
+    // A write on the connection reads every skipped row first: they keep the values they
+    // had when the statement was opened, deleted rows included.
+    void skippedRowsAreThoseOfTheMomentOfOpening()
+    {
+        SqliteDataset reading(m_db.get());
+        QVERIFY(reading.open(QStringLiteral("select WORD_ID, WORD_NAME from Words order by WORD_ID")));
+        reading.next();
+        QCOMPARE(reading.recordCount(), 3);
+        QVERIFY(m_db->exec(QStringLiteral("delete from Words where WORD_ID = 1")));
+        QVERIFY(m_db->exec(QStringLiteral("update Words set WORD_NAME = 'avocado' where WORD_ID = 3")));
+        QStringList names;
+        for (reading.first(); !reading.eof(); reading.next())
+            names << reading.fieldByName("WORD_NAME").asText();
+        QCOMPARE(names, QStringList({"apple", "banana", "cherry"}));
+    }
+
+    void skippedRowCanBeEdited()
+    {
+        SqliteDataset dataset(m_db.get());
+        QVERIFY(dataset.open(QStringLiteral("select WORD_ID, WORD_NAME from Words order by WORD_ID")));
+        QCOMPARE(dataset.recordCount(), 3);
+        dataset.next();
+        QVERIFY(dataset.edit());
+        QCOMPARE(dataset.fieldByName("WORD_NAME").asText(), QStringLiteral("banana"));
+        QVERIFY(dataset.fieldByName("WORD_NAME").setAsText(QStringLiteral("blueberry")));
+        QVERIFY(dataset.post());
+        QCOMPARE(freshValue(QStringLiteral("select WORD_NAME from Words where WORD_ID = 2")).toString(),
+                 QStringLiteral("blueberry"));
+        dataset.next();
+        QCOMPARE(dataset.fieldByName("WORD_ID").asInteger(), 3);
+    }
+
     void appendingWhileReadingTheSameTableEnds()
     {
         SqliteDataset reading(m_db.get());

@@ -449,8 +449,16 @@ private slots:
         QCOMPARE(link.SoundUrl(), QStringLiteral("https://example.org/app"));
     }
 
+    void embeddedServerWhenNoneIsConfigured_data()
+    {
+        QTest::addColumn<int>("backgroundStarts"); // before the first request
+        QTest::newRow("started by the first request") << 0;
+        QTest::newRow("started in the background") << 1;
+        QTest::newRow("asked twice in the background") << 2;
+    }
     void embeddedServerWhenNoneIsConfigured()
     {
+        QFETCH(int, backgroundStarts);
         // The embedded server keeps its data in the user's data folder: a home of its own.
         qputenv("HOME", m_store->dir().toUtf8());
         // The program finds the server's content beside itself (here: the store's folder).
@@ -458,7 +466,10 @@ private slots:
                             m_store->dir() + QStringLiteral("/VocamoServer.content")));
         TSyncClient client(*m_centre, TServerSettings{});
         QVERIFY(m_centre->ServerIsLocal);
+        for (int i = 0; i < backgroundStarts; ++i)
+            client.Link().StartInBackground();
         QVERIFY(SignIn(testAccount(), QLatin1String(TestPassword)));
+        QVERIFY(client.Link().EmbeddedServer());
         QVERIFY(client.Link().BaseUrl().startsWith(QLatin1String("http://127.0.0.1:")));
     }
 };
