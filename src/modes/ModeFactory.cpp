@@ -11,6 +11,8 @@
 #include "modes/SubjectStrategy.h"
 #include "modes/TextStrategy.h"
 #include "modes/WordInfoStrategy.h"
+#include "modes/WritingStrategy.h"
+#include "store/DataCenter.h"
 
 std::unique_ptr<TQueueStrategy> CreateBookMode(TQueueWorld &world, int track, TUserBook *book)
 {
@@ -55,8 +57,13 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
         return request.Suite && request.Question
                    ? std::make_unique<TSubjectStrategy>(foundation, &world, request.Suite, request.Question)
                    : nullptr;
+    case TLayerKind::Writing:
+        return request.TopicId.isEmpty()
+                   ? nullptr
+                   : std::make_unique<TWritingStrategy>(foundation, &world,
+                                                        DataCenter() ? DataCenter()->Channel.get() : nullptr,
+                                                        request.TopicId, request.Score);
     default:
-        // The writing layer is not built yet.
         return nullptr;
     }
 }

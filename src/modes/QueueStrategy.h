@@ -104,6 +104,9 @@ public:
     virtual int SubPageCount();
     virtual void ReportRelation(TWord *word);
     virtual bool CanClose() { return true; }
+    // Whether the layer may go when every layer is replaced (another study content): true
+    // unless it holds unsaved work that the learner wants to keep.
+    virtual bool CanDiscard() { return true; }
     virtual void Exhausted() {}
     virtual void PreviousPage();
     virtual void NextPage();

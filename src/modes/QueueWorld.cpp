@@ -9,6 +9,7 @@
 #include "dialogs/Grammarfrm.h"
 #include "dialogs/Recordfrm.h"
 #include "dialogs/SearchWordfrm.h"
+#include "dialogs/Writingfrm.h"
 #include "exam/Question.h"
 #include "modes/Commands.h"
 #include "modes/ModeFactory.h"
@@ -94,6 +95,13 @@ TQueueWorld::TQueueWorld(TFoundation *foundation) : TStrategy(foundation)
         if (dialog.exec() != QDialog::Accepted)
             return false;
         chosen = dialog.Chosen();
+        return true;
+    };
+    ChooseTopic = [this](QString &result) {
+        TfrmWriting dialog(HostWindow(), Foundation ? Foundation->BackgroundColor() : 0xFFFFFF);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        result = dialog.Result;
         return true;
     };
     HasAudioOutput = [] { return false; };
@@ -393,6 +401,11 @@ void TQueueWorld::BookMenu()
 
 void TQueueWorld::ChooseStudyTrack(int track)
 {
+    // Every layer is replaced: none goes with unsaved work the learner wants to keep.
+    for (int i = LayerCount() - 1; i >= 0; --i) {
+        if (!LayerAt(i)->CanDiscard())
+            return;
+    }
     DataCenter()->StudyTrack = track;
     TUser *user = DataCenter()->CurrentUser;
     if (user && user->BookCount() > 0)
@@ -623,14 +636,12 @@ void TQueueWorld::ToolbarCommand(int tag)
         break;
     case 13: NewContent(); break;
     case 6: OpenReading(); break;
+    case 7: OpenWriting(); break;
     case 8: OpenExercises(); break;
     case 11: ManageTips(); break;
     case 12: Settings(); break;
     case 16: DesignInterface(); break;
-    default:
-        // 7: the writing chooser comes with its own subsystem; until then the button does
-        // nothing.
-        break;
+    default: break;
     }
 }
 
@@ -650,6 +661,28 @@ void TQueueWorld::OpenReading()
     TLayerRequest request;
     request.Kind = TLayerKind::Reading;
     request.Articles = std::move(chosen);
+    pushRequest(std::move(request));
+}
+
+void TQueueWorld::OpenWriting()
+{
+    QString result;
+    const QStringList items =
+        ChooseTopic && ChooseTopic(result) ? result.split(QLatin1Char(',')) : QStringList();
+    if (items.size() < 2) {
+        if (TopLayer())
+            TopLayer()->Activate();
+        return;
+    }
+    if (TopIs(TLayerKind::Writing)) {
+        PopLayer(); // asks the writing layer first
+        if (TopIs(TLayerKind::Writing))
+            return;
+    }
+    TLayerRequest request;
+    request.Kind = TLayerKind::Writing;
+    request.TopicId = items.at(0);
+    request.Score = items.at(1).toInt();
     pushRequest(std::move(request));
 }
 

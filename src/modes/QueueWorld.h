@@ -70,6 +70,8 @@ struct TLayerRequest
     quint8 PaperSource = 0;
     QStringList Selection;
     std::vector<TArticle> Articles; // reading: the chosen articles
+    QString TopicId;                // writing: the chosen topic and its score
+    int Score = 0;
     // The single-question view: the exercise layer's paper and the question of its
     // selected row, both owned by the exercise layer below.
     TSuite *Suite = nullptr;
@@ -147,6 +149,9 @@ public:
     // Tag 6: the article chooser, then a reading layer for the chosen articles (a reading
     // layer on top is offered to close first).
     void OpenReading();
+    // Tag 7: the topic chooser, then a writing layer for the chosen topic (a writing layer on
+    // top is offered to close first).
+    void OpenWriting();
 
     // The tool panel and the shared click rule of its buttons, the "more" arrow and the
     // overflow items.
@@ -267,6 +272,9 @@ public:
     // Lets the learner choose articles; false when cancelled. The default runs TfrmArticle.
     // Tests replace it.
     std::function<bool(std::vector<TArticle> &)> ChooseArticles;
+    // Lets the learner choose a writing topic: the comma text "topic id,score"; false when
+    // cancelled. The default runs TfrmWriting. Tests replace it.
+    std::function<bool(QString &)> ChooseTopic;
     // Plays a word's sound once an output device was found; the default fetches the
     // sound address of the word on a sound thread. Tests replace it.
     std::function<void(const TWord &)> SoundPlayer;

@@ -122,6 +122,18 @@ inline constexpr char Recordings[] = "select * from Material ";
 inline constexpr char DeleteCompositions[] = "delete from Composition";
 inline constexpr char Compositions[] = "select * from Composition";
 
+// The texts of a writing topic: the requirement, the learner's compositions newest first
+// (Sequence is the day of writing; of one day's, the later row comes first),
+// then the model essays; one text; a new row's id; a new row; deleting a composition.
+inline constexpr char TopicTexts[] =
+    "select ID, Hashcode from Composition where ArticleID = %s and UserID in (%d, %d) order by Type "
+    "asc, Sequence desc, ID desc";
+inline constexpr char CompositionText[] =
+    "select Type, WriteContent, WriteDate from Composition where ID = %d ";
+inline constexpr char MaxCompositionId[] = "select Max(ID) as MaxID from Composition";
+inline constexpr char NoComposition[] = "select * from Composition where ID = -1";
+inline constexpr char DeleteComposition[] = "delete from Composition where Hashcode = '%s'";
+
 // The trigram index of the headwords: serves name searches with a leading wildcard, kept
 // in step with TotalWords by triggers. A store without it gets it when opened.
 inline constexpr char WordNameIndexExists[] =

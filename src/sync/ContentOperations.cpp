@@ -6,6 +6,7 @@
 #include "store/DownloadTables.h"
 #include "sync/JsonFields.h"
 #include "sync/Requests.h"
+#include "sync/Transport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -249,6 +250,9 @@ bool DownloadCompositions(int articleId)
     TAdoChannel *store = channel();
     if (!store)
         return false;
+    // The compositions saved a moment ago are still queued: they go first, so the answer
+    // holds them.
+    WaitForQueue(2 * RequestTimeoutMs);
     const TAnswer answer = ask({.OperateType = Op::Compositions, .UserId = userId(), .WordId = articleId});
     const bool ok = succeeded(answer);
     const auto fill = [&](SqliteDataset &table) {
@@ -331,10 +335,11 @@ std::vector<TArticle> ListWritingTopics(const QString &chapterId)
             topic.ArticleId = JsonInt(item, "Writing_ID");
             topic.Title = JsonText(item, "Writing_Title");
             topic.Sequence = JsonInt(item, "Writing_Sequence");
-            if (acquainted) {
+            // Topics not written yet count as last written on 1 January 2011.
+            topic.LastDate = acquainted ? TimeValueToDayNumber(JsonInt64(item, "LastDate")) : FirstDay;
+            topic.LastDay = int(std::floor(topic.LastDate));
+            if (acquainted)
                 topic.Hardness = JsonInt(item, "Hardness");
-                topic.LastDate = TimeValueToDayNumber(JsonInt64(item, "LastDate"));
-            }
             topics.push_back(topic);
         }
     }

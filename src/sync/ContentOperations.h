@@ -63,11 +63,12 @@ bool LoadCatalogue(TCatalogueTree &tree, TBookInfo &root, int kind);
 // answer (Material: the listening items' MP3 recordings) in one transaction; questions go into the paper
 // through builder (may be null).
 bool DownloadExercises(const QString &chapterText, int userId, int paperId, TPaperBuilder *builder);
-// Operation 39: empties Composition and fills it from the answer.
+// Operation 39: empties Composition and fills it from the answer, once the queued requests
+// ahead (compositions just saved) have been answered.
 bool DownloadCompositions(int articleId);
 // Operations 32 and 35.
 std::vector<TQuestionEntry> ListChapterQuestions(const QString &chapterId);
 std::vector<TQuestionEntry> FilterQuestions(const TFilterValues &filter, const QString &text);
-// Operations 30 and 38.
+// Operations 30 and 38. A topic not written yet has LastDate and LastDay 2011-01-01.
 std::vector<TArticle> ListArticles(const QString &chapterId);
 std::vector<TArticle> ListWritingTopics(const QString &chapterId);

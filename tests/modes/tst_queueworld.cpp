@@ -558,8 +558,8 @@ private slots:
         layer->GoToPage(2, 0);
         fx->world->ToolbarCommand(tag);
         QCOMPARE(layer->PageIndex, page);
-        // Tags whose dialogs are not there do nothing.
-        for (int other : {2, 7, 99})
+        // Tags without a dialog or a menu do nothing.
+        for (int other : {2, 99})
             fx->world->ToolbarCommand(other);
         QCOMPARE(fx->world->LayerCount(), 1);
     }
@@ -611,6 +611,87 @@ private slots:
         QVERIFY(fx->world->Timer().Enabled());
         fx->world->StopAll();
         QVERIFY(!fx->world->Timer().Active());
+    }
+
+    // Tag 7: the topic chooser's comma text "topic,score" opens a writing layer; a cancelled
+    // or short answer opens none; a writing layer on top is asked first and, refusing, stays.
+    void writingChooser_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("writingOnTop");
+        QTest::addColumn<bool>("writingCloses");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("cancelled") << QString() << false << false << true << false;
+        QTest::newRow("one item only") << QStringLiteral("5") << true << false << true << false;
+        QTest::newRow("topic and score") << QStringLiteral("5,1") << true << false << true << true;
+        QTest::newRow("replaces the writing layer") << QStringLiteral("5,1") << true << true << true << true;
+        QTest::newRow("writing layer refuses") << QStringLiteral("5,1") << true << true << false << false;
+    }
+    void writingChooser()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, writingOnTop);
+        QFETCH(bool, writingCloses);
+        QFETCH(bool, opened);
+        pushLayer(TLayerKind::WordList);
+        int destroyed = 0;
+        if (writingOnTop) {
+            TTestLayer *writing = pushLayer(TLayerKind::Writing);
+            writing->Closable = writingCloses;
+            writing->Destroyed = &destroyed;
+        }
+        const int layersBefore = fx->world->LayerCount();
+        int chooserRuns = 0;
+        fx->world->ChooseTopic = [&](QString &result) {
+            ++chooserRuns;
+            result = answer;
+            return confirmed;
+        };
+        QString topic;
+        int score = -1;
+        fx->world->LayerFactory = [&](TQueueWorld &w,
+                                      TLayerRequest request) -> std::unique_ptr<TQueueStrategy> {
+            made.push_back(request.Kind);
+            topic = request.TopicId;
+            score = request.Score;
+            return std::make_unique<TTestLayer>(w, request.Kind, std::vector<int>{1});
+        };
+        TQueueStrategy *before = fx->world->TopLayer();
+        fx->world->ToolbarCommand(7);
+        QCOMPARE(chooserRuns, 1);
+        QCOMPARE(made, opened ? std::vector<TLayerKind>{TLayerKind::Writing} : std::vector<TLayerKind>{});
+        if (opened) {
+            QCOMPARE(topic, QStringLiteral("5"));
+            QCOMPARE(score, 1);
+            QCOMPARE(fx->world->LayerCount(), writingOnTop ? layersBefore : layersBefore + 1);
+            QVERIFY(fx->world->TopIs(TLayerKind::Writing));
+        } else {
+            QCOMPARE(fx->world->LayerCount(), layersBefore);
+            QCOMPARE(fx->world->TopLayer(), before);
+        }
+        QCOMPARE(destroyed, writingOnTop && opened ? 1 : 0);
+    }
+
+    // Switching the study content replaces every layer, but not over a layer that keeps
+    // unsaved work.
+    void studyTrackKeepsUnsavedWork()
+    {
+        struct TBusyLayer : TTestLayer
+        {
+            using TTestLayer::TTestLayer;
+            bool CanDiscard() override { return false; }
+        };
+        pushLayer(TLayerKind::WordList);
+        auto busy = std::make_unique<TBusyLayer>(*fx->world, TLayerKind::Writing, std::vector<int>{1});
+        TQueueStrategy *raw = busy.get();
+        fx->world->Push(std::move(busy));
+        const int track = fx->centre->StudyTrack;
+        fx->world->ChooseStudyTrack(track == 1 ? 0 : 1);
+        QCOMPARE(fx->centre->StudyTrack, track);
+        QCOMPARE(fx->world->TopLayer(), raw);
+        QCOMPARE(fx->world->LayerCount(), 2);
     }
 
     // Tag 8: a cancelled chooser adds no layer.

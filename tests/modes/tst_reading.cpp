@@ -2,7 +2,7 @@
 // chooser, cutting into screens, scores, word marks and highlights written back as the
 // learner's copy, the learner's copy preferred, failed downloads and uploads.
 
-#include "support/ModesFixture.h"
+#include "support/SignedInHost.h"
 
 #include "controls/Symbols.h"
 #include "dialogs/Articlefrm.h"
@@ -136,30 +136,26 @@ QTextCharFormat FormatAt(const QTextDocument *document, int index)
 
 } // namespace
 
-// One program run: the data centre of the fixture, a sync client on the embedded server
-// (whose content is the fixture's plus the library above) and a host with a base layer.
-class ReadingRun
+// One program run on the embedded server (whose content is the fixture's plus the library
+// above) with its bucket watched.
+class ReadingRun : public TSignedInHost
 {
 public:
-    explicit ReadingRun(ModesFixture &fx) : m_fx(fx)
+    explicit ReadingRun(ModesFixture &fx)
+        : TSignedInHost(fx, Account, [this, &fx](TSyncClient &sync) {
+              fx.centre->SetObjectStorageFactory([this, &sync]() -> std::unique_ptr<TObjectStorage> {
+                  TServerLink &link = sync.Link();
+                  if (!link.Start() || !link.Bucket().IsComplete())
+                      return nullptr;
+                  auto watched = std::make_unique<TWatchedStorage>(
+                      std::make_unique<TCloudOss>(CloudOssConfig(link.Bucket(), link.CaFile())));
+                  storage = watched.get();
+                  return watched;
+              });
+          })
     {
-        client = std::make_unique<TSyncClient>(*fx.centre, TServerSettings());
-        fx.centre->SetObjectStorageFactory([this]() -> std::unique_ptr<TObjectStorage> {
-            TServerLink &link = client->Link();
-            if (!link.Start() || !link.Bucket().IsComplete())
-                return nullptr;
-            auto watched = std::make_unique<TWatchedStorage>(
-                std::make_unique<TCloudOss>(CloudOssConfig(link.Bucket(), link.CaFile())));
-            storage = watched.get();
-            return watched;
-        });
-        signedIn = SignIn(Account, QStringLiteral("123456"));
-        fx.window->show();
-        TQueueWorld &world = fx.makeWorld();
-        world.Arrange();
-        world.Push(std::make_unique<TTestLayer>(world, TLayerKind::Other, std::vector<int>{1}));
     }
-    ~ReadingRun()
+    ~ReadingRun() override
     {
         if (m_fx.world) {
             m_fx.world->StopAll();
@@ -167,7 +163,6 @@ public:
         }
         m_fx.world.reset();
         m_fx.centre->SetObjectStorageFactory(nullptr);
-        client.reset();
     }
 
     // Opens a reading layer on the articles through the host's tool-bar command.
@@ -206,14 +201,9 @@ public:
         return vocamo::ParseRtf(bytes);
     }
 
-    std::unique_ptr<TSyncClient> client;
     TWatchedStorage *storage = nullptr;
-    bool signedIn = false;
     QStringList informed, asked;
     bool answer = false;
-
-private:
-    ModesFixture &m_fx;
 };
 
 class TestReading : public QObject
@@ -231,12 +221,8 @@ private slots:
     {
         fx = std::make_unique<ModesFixture>();
         QVERIFY(fx->ready());
-        const QString path = fx->dir() + QStringLiteral("/VocamoServer.content");
-        TServerContent content;
         QString error;
-        QVERIFY2(LoadServerContent(path, content, &error), qPrintable(error));
-        AddLibrary(content);
-        QVERIFY2(WriteServerContent(path, content, &error), qPrintable(error));
+        QVERIFY2(fx->editServerContent(AddLibrary, &error), qPrintable(error));
     }
     void cleanup() { fx.reset(); }
 

@@ -9,6 +9,7 @@
 #include "modes/QueueWorld.h"
 #include "modes/WordCardView.h"
 #include "platform/gui/Colors.h"
+#include "server/ServerContent.h"
 #include "store/DataCenter.h"
 #include "store/Word.h"
 
@@ -20,6 +21,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +72,17 @@ public:
     }
 
     QString dir() const { return m_dir.path(); }
+
+    // Changes the content that the embedded reference server reads when it starts.
+    bool editServerContent(const std::function<void(TServerContent &)> &edit, QString *error)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("VocamoServer.content"));
+        TServerContent content;
+        if (!LoadServerContent(path, content, error))
+            return false;
+        edit(content);
+        return WriteServerContent(path, content, error);
+    }
 
     // The window as a picture under <build>/screenshots/<name>.png, for a person to look at.
     bool saveScreenshot(const QString &name) const
