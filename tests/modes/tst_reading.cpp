@@ -153,8 +153,7 @@ public:
                   return watched;
               });
           })
-    {
-    }
+    {}
     ~ReadingRun() override
     {
         if (m_fx.world) {

@@ -16,7 +16,8 @@
 class TSignedInHost
 {
 public:
-    TSignedInHost(ModesFixture &fx, const QString &account, const std::function<void(TSyncClient &)> &prepare = {})
+    TSignedInHost(ModesFixture &fx, const QString &account,
+                  const std::function<void(TSyncClient &)> &prepare = {})
         : m_fx(fx)
     {
         client = std::make_unique<TSyncClient>(*fx.centre, TServerSettings());
