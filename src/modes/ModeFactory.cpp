@@ -63,7 +63,6 @@ std::unique_ptr<TQueueStrategy> CreateLayer(TQueueWorld &world, TLayerRequest re
                    : std::make_unique<TWritingStrategy>(foundation, &world,
                                                         DataCenter() ? DataCenter()->Channel.get() : nullptr,
                                                         request.TopicId, request.Score);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }

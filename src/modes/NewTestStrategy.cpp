@@ -8,9 +8,9 @@
 #include "exam/Paper.h"
 #include "exam/PaperRecords.h"
 #include "exam/PaperRules.h"
-#include "media/MarovekMedia.h"
 #include "modes/Commands.h"
 #include "modes/Foundation.h"
+#include "modes/OrderSelectors.h"
 #include "modes/QueueWorld.h"
 #include "platform/DateTime.h"
 #include "platform/gui/Colors.h"
@@ -26,8 +26,6 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -40,10 +38,8 @@ namespace {
 constexpr int kMenuTags[] = {2, 3, 4, 5, 6, 7, 8, 10};
 constexpr quint32 kGreen = 0x008000;
 constexpr quint32 kRed = 0x0000FF;
-constexpr quint32 kPurple = 0x800080;
-constexpr quint32 kTeal = 0x808000;
 constexpr quint32 kBlue = 0xFF0000;
-constexpr int kOrderKeyStride = 1000; // list controls of an ordering row: piece * stride + item
+constexpr int kOrderKeyStride = OrderHintSlot + 1; // list controls of an ordering row: piece * stride + item
 
 QFont TahomaFont(int points, bool bold = false)
 {
@@ -106,7 +102,11 @@ TNewTestStrategy::TNewTestStrategy(TFoundation *foundation, TQueueWorld *world, 
     MeasureEdit->hide();
     MeasureEdit->setFrameShape(QFrame::NoFrame);
     Ask = [this](const QString &text) { return Confirm(text, World ? World->HostWindow() : nullptr); };
-    PlayData = [this](const QByteArray &data) { playDefault(data); };
+    // Recordings play on the host's one player, as in the single-question view.
+    PlayData = [this](const QByteArray &data) {
+        if (World)
+            World->PlayRecording(data);
+    };
     PopupMenu = [](QMenu *menu, const QPoint &at) { menu->popup(at); };
 }
 
@@ -614,57 +614,17 @@ void TNewTestStrategy::placeLetters(int index, int pieceIndex, const TShower &ro
 void TNewTestStrategy::placeOrder(int index, int pieceIndex, const TShower &row, TQuestion &question)
 {
     Q_UNUSED(row)
-    if (!Channel)
+    if (!Channel || !Suite)
         return;
-    const TConfig &config = Settings();
     const QRect cell = contentRect(index);
     const int top = cell.top() + question.Top;
-    std::vector<int> given;
-    for (const TMaterialItem &item : GivenItems(*Channel, question.MaterialID))
-        given.push_back(item.KeyIndex);
-    QString keys;
-    int c = 0;
-    for (const TMaterialItem &item : ItemsByNumber(*Channel, question.MaterialID)) {
-        keys += LetterOf(item.KeyIndex);
-        TQuestion *q = Suite->QuestionByID(item.QuestionID);
-        if (!q)
-            continue;
-        TMarovekChoiceList *list = listFor(index, pieceIndex * kOrderKeyStride + c);
-        TChoiceListLabel *label = list->Label();
-        label->ClearChoices();
-        label->SetTransparent(true);
-        label->SetLocked(Suite->IsMarked());
-        if (q->GivenItem) {
-            label->SetStyle(3);
-            label->SetCaption(LetterOf(q->KeyIndex));
-        } else {
-            label->SetStyle(2);
-            const int letters = std::max(q->CharCount, question.CharCount);
-            for (int n = 1; n <= letters; ++n) {
-                if (std::find(given.begin(), given.end(), n) == given.end())
-                    label->AddChoice(LetterOf(n), LetterOf(n), q, n, QString());
-            }
-            const bool answered = q->AnswerKey >= 1 && q->AnswerKey <= 26;
-            label->SetCaption(answered ? LetterOf(q->AnswerKey) : QString::number(q->DisplayNumber));
-            if (answered) {
-                label->SetTransparent(false);
-                label->SetColor(Suite->IsMarked() && q->AnswerKey == q->KeyIndex
-                                    ? config.QuestionKeyColor
-                                    : config.QuestionAnswerColor);
-            }
-        }
-        list->SetBounds(QRect(cell.left() + 42 * c, top, 41, question.Height));
-        list->SetShown(true);
-        ++c;
-    }
-    TMarovekChoiceList *hint = listFor(index, pieceIndex * kOrderKeyStride + kOrderKeyStride - 1);
-    TChoiceListLabel *label = hint->Label();
-    label->ClearChoices();
-    label->SetStyle(3);
-    label->SetFontColor(Suite->IsMarked() ? kTeal : kPurple);
-    label->SetCaption(Suite->IsMarked() ? QStringLiteral("答案：") + keys : QStringLiteral("点击序号选择"));
-    hint->SetBounds(QRect(cell.left() + 42 * (c + 1), top, 210, question.Height));
-    hint->SetShown(true);
+    FillOrderSelectors(
+        *Channel, *Suite, question, Settings(),
+        [&](int slot) { return listFor(index, pieceIndex * kOrderKeyStride + slot); },
+        [&](int slot, bool hint) {
+            return hint ? QRect(cell.left() + 42 * (slot + 1), top, 210, question.Height)
+                        : QRect(cell.left() + 42 * slot, top, 41, question.Height);
+        });
 }
 
 void TNewTestStrategy::ShowAction()
@@ -924,26 +884,6 @@ void TNewTestStrategy::PlayRecording()
     const QByteArray data = MaterialRecording(*Channel, row->Question->QuestionID);
     if (!data.isEmpty() && PlayData)
         PlayData(data);
-}
-
-void TNewTestStrategy::playDefault(const QByteArray &data)
-{
-    // The player reads files: the recording goes to a work file first (WAV or MP3 by its header).
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    const QString path =
-        folder
-        + (data.startsWith("RIFF") ? QStringLiteral("/recording.wav") : QStringLiteral("/recording.mp3"));
-    if (m_player)
-        m_player->Close();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return;
-    if (!m_player)
-        m_player = std::make_unique<TAVIMedia>(World ? World->HostWindow() : nullptr, path);
-    m_player->SetFileName(path);
-    m_player->Open();
-    m_player->Play();
 }
 
 // --- actions --------------------------------------------------------------------------

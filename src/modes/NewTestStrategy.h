@@ -19,7 +19,6 @@ class QObject;
 class QPoint;
 class QTextEdit;
 class TAdoChannel;
-class TAVIMedia;
 class TMarovekChoice1;
 class TMarovekChoiceList;
 
@@ -120,7 +119,7 @@ public:
     // The questions before closing and before submitting with unanswered questions; by
     // default the "提醒" box. Tests replace them.
     std::function<bool(const QString &)> Ask;
-    // Plays a listening recording; by default through the layer's player from a work file.
+    // Plays a listening recording; by default on the host's player. Tests replace it.
     std::function<void(const QByteArray &)> PlayData;
     // Shows a menu at a screen point; by default popup. Tests replace it.
     std::function<void(QMenu *, const QPoint &)> PopupMenu;
@@ -137,14 +136,12 @@ private:
     void selectRow(int row);
     void storeMarks(QTextEdit *edit);
     void popup(QMenu *menu, const QPoint &globalPos);
-    void playDefault(const QByteArray &data);
     QRect contentRect(int row) const;
     TMarovekChoice1 *choiceFor(int row, int piece);
     TMarovekChoiceList *listFor(int row, int piece);
 
     std::unique_ptr<QObject> m_context; // receives the menus' and the controls' signals
     std::unique_ptr<QMenu> m_scoreMenu;
-    std::unique_ptr<TAVIMedia> m_player;
     std::map<const QObject *, TShowerBase *> m_pieceOf; // the text of a control -> its piece
     int m_laidOutWidth = -1;
     int m_laidOutHeight = -1;

@@ -7,6 +7,7 @@
 #include "exam/PaperRecords.h"
 #include "exam/Question.h"
 #include "modes/Commands.h"
+#include "modes/OrderSelectors.h"
 #include "modes/QueueWorld.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/KeyCodes.h"
@@ -529,6 +530,32 @@ void TSubjectStrategy::showLetterList(int number, const TShowerBase &piece)
     slot->SetShown(true);
 }
 
+void TSubjectStrategy::showOrder(int number, const TShowerBase &piece)
+{
+    if (!Channel || !Suite || !Current)
+        return;
+    // Keys past the letter lists' piece numbers: number * stride + item.
+    constexpr int stride = OrderHintSlot + 1;
+    const auto listFor = [this, number](int item) {
+        auto &slot = m_lists[(number + 1) * stride + item];
+        if (!slot)
+            slot = std::make_unique<TMarovekChoiceList>(m_panel);
+        TChoiceListLabel *label = slot->Label();
+        QObject::disconnect(label, &TChoiceListLabel::OnChoose, nullptr, nullptr);
+        QObject::connect(label, &TChoiceListLabel::OnChoose, m_frame.get(),
+                         [this, label](TChoiceListLabel *, void *question, bool *, qint32 value, int, int) {
+                             letterPicked(static_cast<TQuestion *>(question), value);
+                             label->SetTransparent(false);
+                             label->SetColor(Settings().QuestionAnswerColor);
+                         });
+        return slot.get();
+    };
+    Q_UNUSED(piece)
+    FillOrderSelectors(*Channel, *Suite, *Current, Settings(), listFor, [](int slot, bool hint) {
+        return hint ? QRect(72 + 42 * slot, 41, 210, 25) : QRect(30 + 42 * slot, 41, 41, 25);
+    });
+}
+
 void TSubjectStrategy::letterPicked(TQuestion *question, int value)
 {
     if (!question || !Suite || !Suite->IsAnswering())
@@ -595,7 +622,8 @@ void TSubjectStrategy::ShowChoices(TQuestion *question)
             case 0: showPiece(int(i), piece, piece.ItemIndex, false); break;
             case 5: showPiece(int(i), piece, piece.ItemIndex, true); break;
             case 3: showLetterList(int(i), piece); break;
-            default: break; // the ordering selectors stay in the paper view
+            case 4: showOrder(int(i), piece); break;
+            default: break;
             }
         }
     }

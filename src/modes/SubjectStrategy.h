@@ -117,6 +117,7 @@ private:
     // A piece of the current row shown in the pooled control of its number.
     TMarovekChoice1 *showPiece(int number, const TShowerBase &piece, int index, bool checkBox);
     void showLetterList(int number, const TShowerBase &piece);
+    void showOrder(int number, const TShowerBase &piece);
     void letterPicked(TQuestion *question, int value);
     void showListenBar(const QString &text);
     // Loads the rich text into the view in "Tahoma" 13 black without trailing blank lines.

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString Account = QStringLiteral("8613900000002");
@@ -41,6 +43,8 @@ constexpr int Cloze = 100014;
 constexpr int ShortDialogue = 120001;
 constexpr int Listening = 120004;
 constexpr int Dictation = 120008;
+// 80001 a material whose six items are put in order (type 14), one of them given.
+constexpr int Ordering = 80001;
 
 // A paper of the shipped bank opened as the exercise layer opens it, and the view over it.
 class TSubjectFixture
@@ -444,6 +448,49 @@ private slots:
             QCOMPARE(view->ChoiceControl(index)->Letter()->Selected(), index == answer);
         if (marked) // the key is marked on the marked paper
             QVERIFY(view->ChoiceControl(q->KeyIndex)->Letter()->Marked());
+    }
+
+    // An item of a material put in order shows the material's selectors under the tabs:
+    // one per item (the given one with its letter) and the hint; a letter picked answers
+    // the item it belongs to.
+    void orderingSelectors()
+    {
+        TSubjectFixture t;
+        QVERIFY(t.Open({}, {Ordering}));
+        TSubjectStrategy *view = t.Push(Ordering + 2);
+        QVERIFY(view);
+        QCOMPARE(view->Material, t.suite->QuestionByID(Ordering));
+        QList<TChoiceListLabel *> labels;
+        for (TChoiceListLabel *label : view->Panel()->findChildren<TChoiceListLabel *>()) {
+            if (label->isVisible())
+                labels << label;
+        }
+        std::sort(labels.begin(), labels.end(),
+                  [](TChoiceListLabel *a, TChoiceListLabel *b) { return a->x() < b->x(); });
+        QCOMPARE(labels.size(), 7); // six items and the hint
+        QCOMPARE(labels.last()->Caption(), QStringLiteral("点击序号选择"));
+        QCOMPARE(labels.first()->x(), 30);
+        QCOMPARE(labels.last()->x(), 72 + 42 * 6);
+        const auto given = std::count_if(labels.begin(), labels.end() - 1,
+                                         [](TChoiceListLabel *label) { return label->Style() == 3; });
+        QCOMPARE(given, 1);
+        TChoiceListLabel *open = *std::find_if(labels.begin(), labels.end() - 1,
+                                               [](TChoiceListLabel *label) { return label->Style() == 2; });
+        QCOMPARE(open->ChoiceCount(), 5); // every letter but the given one
+        const auto answered = [&] {
+            int count = 0;
+            for (int id = Ordering + 1; id <= Ordering + 6; ++id)
+                count += t.suite->QuestionByID(id)->Answered ? 1 : 0;
+            return count;
+        };
+        const int before = answered();
+        const QString number = open->Caption();
+        QAction item;
+        item.setData(0);
+        open->Choose(&item);
+        QVERIFY(open->Caption() != number);
+        QVERIFY(!open->Transparent());
+        QCOMPARE(answered(), before + 1);
     }
 
     // Dragging the splitter stores the panel's height in the question, which keeps it the
