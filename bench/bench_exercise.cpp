@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -143,14 +142,9 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
-    qputenv("VOCAMO_HOME", dir.path().toUtf8());
-    if (!dir.isValid()
-        || !BuildGeneratedStore(dir.filePath(QStringLiteral("Vocamo.mdb")), 100, 10, 20261213)) {
-        std::printf("bench_exercise: cannot build the store\n");
+    if (!PrepareBenchHome(dir.isValid() ? dir.path() : QString(), 100, 10, "bench_exercise"))
         return 1;
-    }
     QDir().mkpath(dir.filePath(QStringLiteral("server")));
     auto server = StartBenchServer(dir.filePath(QStringLiteral("server")), 10, "bench_exercise",
                                    [](TServerContent &) {});

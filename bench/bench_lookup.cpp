@@ -16,7 +16,6 @@
 #include "support/GeneratedStore.h"
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QWidget>
@@ -61,14 +60,9 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
-    qputenv("VOCAMO_HOME", dir.path().toUtf8());
-    if (!dir.isValid()
-        || !BuildGeneratedStore(dir.filePath(QStringLiteral("Vocamo.mdb")), kStoreWords, 100, 20261213)) {
-        std::printf("bench_lookup: cannot build the store\n");
+    if (!PrepareBenchHome(dir.isValid() ? dir.path() : QString(), kStoreWords, 100, "bench_lookup"))
         return 1;
-    }
     TDataCenter centre(QStringLiteral("Vocamo.mdb"), QString());
     if (!centre.CurrentUser) {
         std::printf("bench_lookup: the store has no user\n");

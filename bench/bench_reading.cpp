@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QWidget>
@@ -46,14 +45,9 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir dir;
-    qputenv("VOCAMO_HOME", dir.path().toUtf8());
-    if (!dir.isValid()
-        || !BuildGeneratedStore(dir.filePath(QStringLiteral("Vocamo.mdb")), 1000, 10, 20261213)) {
-        std::printf("bench_reading: cannot build the store\n");
+    if (!PrepareBenchHome(dir.isValid() ? dir.path() : QString(), 1000, 10, "bench_reading"))
         return 1;
-    }
     const QString hash = QStringLiteral("BENCH900");
     QDir().mkpath(dir.filePath(QStringLiteral("server")));
     auto server = StartBenchServer(

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,4 +132,16 @@ bool BuildStudyContent(const QString &dir, int storeWords, QString &contentPath)
             first.append(id);
     }
     return WriteServerContent(contentPath, content, &error);
+}
+
+bool PrepareBenchHome(const QString &home, int wordCount, int dueCount, const char *bench)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("VOCAMO_HOME", home.toUtf8());
+    if (home.isEmpty()
+        || !BuildGeneratedStore(home + QStringLiteral("/Vocamo.mdb"), wordCount, dueCount, 20261213)) {
+        std::printf("%s: cannot build the store\n", bench);
+        return false;
+    }
+    return true;
 }
