@@ -78,3 +78,8 @@ std::vector<TBlankEdit> ReplaceBlankMarkers(QString &text, const QStringList &bl
     }
     return edits;
 }
+
+QString AnswerLetter(int n)
+{
+    return n >= 1 && n <= 26 ? QString(QChar(u'A' + (n - 1))) : QString();
+}

@@ -9,6 +9,9 @@
 // pages, how many equal columns a row of choices takes, the writing lines of a written
 // answer and the numbered blanks of a cloze text.
 
+// The letter of answer n: "A" for 1 up to "Z" for 26, empty for anything else.
+QString AnswerLetter(int n);
+
 // One run of lines on one page; every run but possibly the first begins a new page.
 struct TLineRun
 {

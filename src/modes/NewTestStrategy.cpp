@@ -5,6 +5,7 @@
 #include "controls/RichEdits.h"
 #include "controls/RichText.h"
 #include "controls/SimpleGrid.h"
+#include "exam/LayoutRules.h"
 #include "exam/Paper.h"
 #include "exam/PaperRecords.h"
 #include "exam/PaperRules.h"
@@ -57,11 +58,6 @@ int Today()
 TConfig *MutableSettings()
 {
     return DataCenter() ? &DataCenter()->Config : nullptr;
-}
-
-QString LetterOf(int n)
-{
-    return n >= 1 && n <= 26 ? QString(QChar(u'A' + (n - 1))) : QString();
 }
 
 // Passes the right-button releases of a text view on.
@@ -603,7 +599,7 @@ void TNewTestStrategy::placeLetters(int index, int pieceIndex, const TShower &ro
     label->SetLocked(Suite->IsMarked());
     label->ClearChoices();
     for (int n = 1; n <= question.CharCount; ++n)
-        label->AddChoice(LetterOf(n), LetterOf(n), &question, n, QString());
+        label->AddChoice(AnswerLetter(n), AnswerLetter(n), &question, n, QString());
     if (question.AnswerKey >= 1)
         label->SetIndex(question.AnswerKey - 1);
     const QRect cell = contentRect(index);

@@ -1,6 +1,7 @@
 #include "modes/OrderSelectors.h"
 
 #include "controls/Choices.h"
+#include "exam/LayoutRules.h"
 #include "exam/PaperRecords.h"
 #include "exam/Question.h"
 #include "store/Config.h"
@@ -12,11 +13,6 @@ namespace {
 
 constexpr quint32 kPurple = 0x800080;
 constexpr quint32 kTeal = 0x808000;
-
-QString letterOf(int n)
-{
-    return n >= 1 && n <= 26 ? QString(QChar(u'A' + (n - 1))) : QString();
-}
 
 } // namespace
 
@@ -30,7 +26,7 @@ void FillOrderSelectors(TAdoChannel &channel, TSuite &suite, const TQuestion &ow
     QString keys;
     int c = 0;
     for (const TMaterialItem &item : ItemsByNumber(channel, owner.MaterialID)) {
-        keys += letterOf(item.KeyIndex);
+        keys += AnswerLetter(item.KeyIndex);
         TQuestion *q = suite.QuestionByID(item.QuestionID);
         if (!q)
             continue;
@@ -41,16 +37,16 @@ void FillOrderSelectors(TAdoChannel &channel, TSuite &suite, const TQuestion &ow
         label->SetLocked(suite.IsMarked());
         if (q->GivenItem) {
             label->SetStyle(3);
-            label->SetCaption(letterOf(q->KeyIndex));
+            label->SetCaption(AnswerLetter(q->KeyIndex));
         } else {
             label->SetStyle(2);
             const int letters = std::max(q->CharCount, owner.CharCount);
             for (int n = 1; n <= letters; ++n) {
                 if (std::find(given.begin(), given.end(), n) == given.end())
-                    label->AddChoice(letterOf(n), letterOf(n), q, n, QString());
+                    label->AddChoice(AnswerLetter(n), AnswerLetter(n), q, n, QString());
             }
             const bool answered = q->AnswerKey >= 1 && q->AnswerKey <= 26;
-            label->SetCaption(answered ? letterOf(q->AnswerKey) : QString::number(q->DisplayNumber));
+            label->SetCaption(answered ? AnswerLetter(q->AnswerKey) : QString::number(q->DisplayNumber));
             if (answered) {
                 label->SetTransparent(false);
                 label->SetColor(suite.IsMarked() && q->AnswerKey == q->KeyIndex ? config.QuestionKeyColor

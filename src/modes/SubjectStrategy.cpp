@@ -4,6 +4,7 @@
 #include "controls/RichEdits.h"
 #include "controls/RichText.h"
 #include "controls/SimpleGrid.h"
+#include "exam/LayoutRules.h"
 #include "exam/PaperRecords.h"
 #include "exam/Question.h"
 #include "modes/Commands.h"
@@ -516,7 +517,7 @@ void TSubjectStrategy::showLetterList(int number, const TShowerBase &piece)
     label->SetCaption(TChoiceListLabel::kNothingChosen);
     TQuestion *question = Current;
     for (int letter = 1; letter <= question->CharCount; ++letter) {
-        const QString text(QChar(u'A' + letter - 1));
+        const QString text = AnswerLetter(letter);
         label->AddChoice(text, text, question, letter, {});
     }
     if (question->AnswerKey > 0)
