@@ -156,10 +156,16 @@ Load MeasureServer(const QString &dir, const QString &database, bool *stored)
     return load;
 }
 
-void Report(const char *what, const Load &load, const Load &floor)
+double Ratio(const Load &load, const Load &floor)
 {
-    std::printf("%-34s %8.0f requests/s  %.2f of the floor  %ld failed\n", what, load.perSecond,
-                floor.perSecond > 0 ? load.perSecond / floor.perSecond : 0.0, load.failed);
+    return floor.perSecond > 0 ? load.perSecond / floor.perSecond : 0.0;
+}
+
+// `kept`: the bare server keeping its connections as long as the server's front does.
+void Report(const char *what, const Load &load, const Load &floor, const Load &kept)
+{
+    std::printf("%-34s %8.0f requests/s  %.2f of the floor  %.2f of the kept-alive floor  %ld failed\n", what,
+                load.perSecond, Ratio(load, floor), Ratio(load, kept), load.failed);
 }
 
 } // namespace
@@ -171,15 +177,23 @@ int main(int argc, char *argv[])
     const bool wrk = !QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty();
     std::printf("operation 2 (word mark), %d keep-alive connections, load by %s\n", kConnections,
                 wrk ? "wrk" : "posting threads (install wrk for a lighter load generator)");
+    // The floor: cpp-httplib as it comes (a connection closed after 5 requests); beside it
+    // the same with connections kept for as many requests as the server's front keeps them.
     httplib::Server bare;
     const Load floor = MeasureFloor(dir.path(), bare);
     std::printf("%-34s %8.0f requests/s\n", "floor: bare cpp-httplib", floor.perSecond);
-    TBoundedServer front{TFrontLimits()};
-    Report("the server's HTTP front alone", MeasureFloor(dir.path(), front), floor);
+    const TFrontLimits limits;
+    httplib::Server bareKept;
+    bareKept.set_keep_alive_max_count(size_t(limits.requestsPerConnection));
+    const Load kept = MeasureFloor(dir.path(), bareKept);
+    std::printf("%-34s %8.0f requests/s  (%d requests per connection)\n",
+                "kept-alive floor: bare cpp-httplib", kept.perSecond, limits.requestsPerConnection);
+    TBoundedServer front{limits};
+    Report("the server's HTTP front alone", MeasureFloor(dir.path(), front), floor, kept);
 
     bool stored = false;
     const Load sqlite = MeasureServer(QDir(dir.path()).filePath(QStringLiteral("sqlite")), {}, &stored);
-    Report("vocamo-server on SQLite", sqlite, floor);
+    Report("vocamo-server on SQLite", sqlite, floor, kept);
     bool ok = sqlite.ran && sqlite.failed == 0 && stored;
 
     const QString postgresFile = qEnvironmentVariable("VOCAMO_BENCH_POSTGRES");
@@ -189,7 +203,7 @@ int main(int argc, char *argv[])
         if (database.startsWith(QLatin1String("postgres"))) {
             const Load postgres =
                 MeasureServer(QDir(dir.path()).filePath(QStringLiteral("postgres")), database, &stored);
-            Report("vocamo-server on PostgreSQL", postgres, floor);
+            Report("vocamo-server on PostgreSQL", postgres, floor, kept);
             ok = ok && postgres.ran && postgres.failed == 0 && stored;
         } else {
             std::printf("PostgreSQL: %s\n", qPrintable(database));

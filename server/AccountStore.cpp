@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <tuple>
 #include <utility>
 
@@ -407,67 +406,145 @@ bool TAccountStore::setBookIndex(int userId, int category, int bookId, int index
     return update.run() && update.changes() > 0;
 }
 
-// Marks that arrive while another group is being written wait for it and are then written
-// together by one of them (the leader) in one transaction, each batch under a savepoint of
-// its own, so that one batch that fails leaves the others stored; each caller returns only
-// after the transaction holding its marks has committed.
-bool TAccountStore::storeMarks(int userId, const QList<Mark> &marks)
+// Group commit. The first caller to find no group being written leads: it takes every
+// batch waiting and writes them in one transaction; callers arriving meanwhile wait, and
+// when the leader is done it wakes each of its group and hands the lead to the first of the
+// next. A caller returns only after the transaction holding its marks has committed.
+TAccountStore::MarksStored TAccountStore::storeMarks(int userId, const QList<Mark> &marks, int *unchosenBook)
 {
-    MarkBatch mine{userId, &marks};
-    std::unique_lock group(m_groupMutex);
-    m_waiting.push_back(&mine);
-    while (!mine.done) {
-        if (m_leading) {
-            m_groupDone.wait(group);
-            continue;
+    const auto mine = std::make_shared<MarkBatch>();
+    mine->userId = userId;
+    mine->marks = &marks;
+    {
+        std::lock_guard group(m_groupMutex);
+        m_waiting.push_back(mine);
+        if (!m_leading) {
+            m_leading = true;
+            mine->state = MarkBatch::Lead;
         }
-        m_leading = true;
-        std::vector<MarkBatch *> batches;
-        batches.swap(m_waiting);
-        group.unlock();
-        writeMarks(batches);
-        group.lock();
-        for (MarkBatch *batch : batches)
-            batch->done = true;
-        m_leading = false;
-        m_groupDone.notify_all();
     }
-    return mine.stored;
+    mine->state.wait(MarkBatch::Waiting);
+    if (mine->state == MarkBatch::Lead)
+        leadGroup();
+    if (unchosenBook)
+        *unchosenBook = mine->unchosenBook;
+    return mine->stored;
 }
 
-void TAccountStore::writeMarks(const std::vector<MarkBatch *> &batches)
+void TAccountStore::leadGroup()
+{
+    Batches batches;
+    {
+        std::lock_guard group(m_groupMutex);
+        batches.swap(m_waiting);
+    }
+    writeMarks(batches);
+    // The batches are shared: one woken here may return before notify_one() is done.
+    for (const auto &batch : batches) {
+        batch->state = MarkBatch::Done;
+        batch->state.notify_one();
+    }
+    std::shared_ptr<MarkBatch> next;
+    {
+        std::lock_guard group(m_groupMutex);
+        if (m_waiting.empty())
+            m_leading = false;
+        else
+            next = m_waiting.front();
+    }
+    if (next) {
+        next->state = MarkBatch::Lead;
+        next->state.notify_one();
+    }
+}
+
+// The batches of one group in one transaction. A batch naming a book its account has not
+// chosen is left out; when writing fails, each batch is tried again in a transaction of
+// its own, so that one that cannot be stored does not take the others with it.
+void TAccountStore::writeMarks(const Batches &batches)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db->begin())
+    if (writeGroup(batches) || batches.size() == 1)
         return;
-    // A batch alone needs no savepoint: the transaction is its own.
-    if (batches.size() == 1) {
-        batches.front()->stored = writeBatch(batches.front()->userId, *batches.front()->marks);
-        if (!m_db->commit(batches.front()->stored))
-            batches.front()->stored = false;
-        return;
-    }
-    for (MarkBatch *batch : batches) {
-        batch->stored = m_db->savepoint() && writeBatch(batch->userId, *batch->marks);
-        m_db->releaseSavepoint(batch->stored);
-    }
-    if (!m_db->commit(true)) {
-        for (MarkBatch *batch : batches)
-            batch->stored = false;
+    for (const auto &batch : batches) {
+        if (batch->stored == MarksStored::Failed)
+            writeGroup({batch});
     }
 }
 
-bool TAccountStore::writeBatch(int userId, const QList<Mark> &marks)
+bool TAccountStore::writeGroup(const Batches &batches)
 {
-    if (!countActivity(userId, marks))
+    for (const auto &batch : batches)
+        batch->stored = MarksStored::Failed;
+    if (!m_db->begin())
         return false;
+    ActivityCounts activity;
+    bool written = true;
+    for (const auto &batch : batches) {
+        batch->stored = checkBooks(*batch);
+        if (batch->stored == MarksStored::Stored)
+            written = writeBatch(*batch, activity);
+        if (!written)
+            break;
+    }
+    // The marks are added to the activity of their category on the day each was given.
+    auto add = m_db->prepare("insert into daily_activity(user_id, category, day, reviews, new_words) "
+                             "values(?, ?, ?, ?, ?) on conflict(user_id, category, day) do update set "
+                             "reviews = daily_activity.reviews + excluded.reviews, "
+                             "new_words = daily_activity.new_words + excluded.new_words");
+    for (const auto &[key, count] : activity) {
+        if (!written)
+            break;
+        const auto &[userId, category, day] = key;
+        written = add.bind(userId).bind(category).bind(day).bind(count.first).bind(count.second).run();
+    }
+    if (m_db->commit(written && add.isValid()))
+        return true;
+    for (const auto &batch : batches) {
+        if (batch->stored == MarksStored::Stored)
+            batch->stored = MarksStored::Failed;
+    }
+    return false;
+}
+
+TAccountStore::MarksStored TAccountStore::checkBooks(MarkBatch &batch)
+{
+    auto chosen = m_db->prepare("select 1 from account_books where user_id = ? and category in (?, ?) "
+                                "and book_id = ?");
+    for (const Mark &mark : *batch.marks) {
+        chosen.bind(batch.userId).bind(mark.bookCategories[0]).bind(mark.bookCategories[1]).bind(mark.bookId);
+        const bool isChosen = chosen.step();
+        if (chosen.failed())
+            return MarksStored::Failed;
+        chosen.reset();
+        if (!isChosen) {
+            batch.unchosenBook = mark.bookId;
+            return MarksStored::BookNotChosen;
+        }
+    }
+    return MarksStored::Stored;
+}
+
+// A mark of a word without a memo row is a new word, any other mark a review (of a word
+// marked twice in one batch, the second is a review).
+bool TAccountStore::writeBatch(const MarkBatch &batch, ActivityCounts &activity)
+{
+    auto known = m_db->prepare("select 1 from memo where user_id = ? and category = ? and book_id = ? "
+                               "and word_id = ?");
     auto upsert = m_db->prepare(
         "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
         "values(?, ?, ?, ?, ?, ?, ?, ?) on conflict(user_id, category, book_id, word_id) do update set "
         "ability = excluded.ability, count = excluded.count, round = excluded.round, time = excluded.time "
         "where excluded.count > memo.count or (excluded.count = memo.count and excluded.time >= memo.time)");
-    for (const Mark &mark : marks) {
-        upsert.bind(userId)
+    for (const Mark &mark : *batch.marks) {
+        known.bind(batch.userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId);
+        const bool isNew = !known.step();
+        if (known.failed())
+            return false;
+        known.reset();
+        std::pair<int, int> &count = activity[{batch.userId, mark.category, int(std::floor(mark.time))}];
+        (isNew ? count.second : count.first) += 1;
+        upsert.bind(batch.userId)
             .bind(mark.category)
             .bind(mark.bookId)
             .bind(mark.wordId)
@@ -479,38 +556,6 @@ bool TAccountStore::writeBatch(int userId, const QList<Mark> &marks)
             return false;
     }
     return upsert.isValid();
-}
-
-// Inside storeMarks' transaction, before the marks replace the memo rows: a mark of a word
-// without a memo row (and not marked earlier in the same batch) is a new word, any other
-// mark a review; the counts are added to the category's day on which each mark was given.
-bool TAccountStore::countActivity(int userId, const QList<Mark> &marks)
-{
-    auto known = m_db->prepare("select 1 from memo where user_id = ? and category = ? and book_id = ? "
-                               "and word_id = ?");
-    std::set<std::tuple<int, int, int>> seen;
-    std::map<std::pair<int, int>, std::pair<int, int>> counts; // (category, day) -> (reviews, new words)
-    for (const Mark &mark : marks) {
-        known.bind(userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId);
-        const bool hasRow = known.step();
-        if (known.failed())
-            return false;
-        known.reset();
-        const bool isNew = seen.insert({mark.category, mark.bookId, mark.wordId}).second && !hasRow;
-        std::pair<int, int> &count = counts[{mark.category, int(std::floor(mark.time))}];
-        (isNew ? count.second : count.first) += 1;
-    }
-    auto add = m_db->prepare("insert into daily_activity(user_id, category, day, reviews, new_words) "
-                             "values(?, ?, ?, ?, ?) on conflict(user_id, category, day) do update set "
-                             "reviews = daily_activity.reviews + excluded.reviews, "
-                             "new_words = daily_activity.new_words + excluded.new_words");
-    bool stored = add.isValid();
-    for (const auto &[key, count] : counts) {
-        if (!stored)
-            break;
-        stored = add.bind(userId).bind(key.first).bind(key.second).bind(count.first).bind(count.second).run();
-    }
-    return stored;
 }
 
 QList<TAccountStore::DayActivity> TAccountStore::activity(int userId, int category, int firstDay, int lastDay)
@@ -709,12 +754,16 @@ bool TAccountStore::openSession(const QString &token, int userId, qint64 nowMs, 
     return m_db->commit(stored);
 }
 
-int TAccountStore::sessionAccount(const QString &token, qint64 nowMs)
+int TAccountStore::sessionAccount(const QString &token, qint64 nowMs, qint64 *expiresMs)
 {
     std::lock_guard lock(m_mutex);
-    auto query = m_db->prepare("select user_id from sessions where token = ? and expires_ms > ?");
+    auto query = m_db->prepare("select user_id, expires_ms from sessions where token = ? and expires_ms > ?");
     query.bind(token).bind(nowMs);
-    return query.step() ? int(query.integer(0)) : 0;
+    if (!query.step())
+        return 0;
+    if (expiresMs)
+        *expiresMs = query.integer(1);
+    return int(query.integer(0));
 }
 
 TAccountStore::Claim TAccountStore::claimRequest(int userId, const QString &requestId, qint64 nowMs,

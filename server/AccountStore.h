@@ -6,11 +6,14 @@
 #include <QPair>
 #include <QString>
 
-#include <condition_variable>
+#include <array>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "StoreConnection.h"
@@ -41,7 +44,11 @@ public:
     {
         int category = 0, bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
         double time = 0; // day number of the marking
+        // The book must be chosen by the account in one of these categories (the two may be
+        // the same).
+        std::array<int, 2> bookCategories{};
     };
+    enum class MarksStored { Stored, BookNotChosen, Failed };
     struct MemoRow
     {
         int bookId = 0, wordId = 0, ability = 0, count = 0, round = 0;
@@ -94,8 +101,9 @@ public:
     // marks of other requests arriving at the same moment: group commit). A mark older than
     // the stored one (a lower count, or the same count marked earlier) leaves it as it is.
     // In the same transaction the marks are added to the activity of their category on the
-    // day each was given.
-    bool storeMarks(int userId, const QList<Mark> &marks);
+    // day each was given. None is stored (BookNotChosen, *unchosenBook set) when the
+    // account has not chosen the book of one of them.
+    MarksStored storeMarks(int userId, const QList<Mark> &marks, int *unchosenBook = nullptr);
     // The days from firstDay to lastDay with any activity in the category, in day order.
     QList<DayActivity> activity(int userId, int category, int firstDay, int lastDay);
     QList<MemoRow> memo(int userId, int category);
@@ -141,9 +149,10 @@ public:
     int rowCount(Kept kind, int userId);
 
     // Sessions (TSessionStore): a new one, keeping the account's newest `keep`; the account
-    // of a living one (0: unknown or expired). Moments in milliseconds since 1970.
+    // of a living one (0: unknown or expired) with its expiry. Moments in milliseconds
+    // since 1970.
     bool openSession(const QString &token, int userId, qint64 nowMs, qint64 expiresMs, int keep);
-    int sessionAccount(const QString &token, qint64 nowMs);
+    int sessionAccount(const QString &token, qint64 nowMs, qint64 *expiresMs = nullptr);
 
     // Request ids (TRequestLedger). claimRequest: Mine when this call may apply the request
     // (a claim made by a server silent for staleMs is taken over), Answered with the answer
@@ -168,24 +177,34 @@ public:
     bool addRegistration(const QString &address, qint64 nowMs, qint64 windowStartMs, int limit);
 
 private:
+    // One caller's marks on their way through group commit. Waiting until a leader has
+    // written them (Done), or until this caller is made the leader of the next group (Lead).
     struct MarkBatch
     {
+        enum State : int { Waiting, Lead, Done };
         int userId = 0;
         const QList<Mark> *marks = nullptr;
-        bool done = false, stored = false;
+        std::atomic<int> state{Waiting};
+        MarksStored stored = MarksStored::Failed;
+        int unchosenBook = 0;
     };
+    using Batches = std::vector<std::shared_ptr<MarkBatch>>;
+    // (account, category, day) -> (reviews, new words) of the marks of one transaction.
+    using ActivityCounts = std::map<std::tuple<int, int, int>, std::pair<int, int>>;
+
     bool migrate(QString *error);
     std::optional<Account> accountFrom(TStoreStatement &query);
-    void writeMarks(const std::vector<MarkBatch *> &batches);
-    bool writeBatch(int userId, const QList<Mark> &marks);
-    bool countActivity(int userId, const QList<Mark> &marks);
+    void leadGroup();
+    void writeMarks(const Batches &batches);
+    bool writeGroup(const Batches &batches);
+    MarksStored checkBooks(MarkBatch &batch);
+    bool writeBatch(const MarkBatch &batch, ActivityCounts &activity);
 
     std::recursive_mutex m_mutex;
     std::unique_ptr<TStoreConnection> m_db;
-    // Group commit: the batches waiting for the next transaction, and whether one is being
-    // written.
+    // Group commit: the batches waiting for the next transaction, and whether a leader is
+    // writing one.
     std::mutex m_groupMutex;
-    std::condition_variable m_groupDone;
-    std::vector<MarkBatch *> m_waiting;
+    Batches m_waiting;
     bool m_leading = false;
 };

@@ -340,6 +340,7 @@ void TElasticPool::work()
 TBoundedServer::TBoundedServer(TFrontLimits limits) : m_limits(limits), m_limiter(limits.perAddress)
 {
     new_task_queue = [max = limits.maxWorkers] { return new TElasticPool(max); };
+    set_keep_alive_max_count(size_t(std::max(1, limits.requestsPerConnection)));
 }
 
 bool TBoundedServer::process_and_close_socket(socket_t sock)
@@ -364,6 +365,7 @@ TBoundedSslServer::TBoundedSslServer(TFrontLimits limits, const char *certPath, 
     : httplib::SSLServer(certPath, keyPath), m_limits(limits), m_limiter(limits.perAddress)
 {
     new_task_queue = [max = limits.maxWorkers] { return new TElasticPool(max); };
+    set_keep_alive_max_count(size_t(std::max(1, limits.requestsPerConnection)));
     if (SSL_CTX *context = ssl_context())
         RestrictTlsCiphers(context);
 }

@@ -19,6 +19,9 @@ struct TFrontLimits
     int requestDeadlineMs = 10000; // the whole of one request's head and body must arrive within this
     int perAddress = 32;           // open connections from one client address; more are closed at once
     int maxWorkers = 512;          // connections served at once (a thread each, started when needed)
+    // Requests one kept-alive connection serves before it is closed (cpp-httplib's default, 5,
+    // makes a busy client connect again every fifth request).
+    int requestsPerConnection = 1000;
     size_t maxRequestBytes = 64u * 1024 * 1024; // head and body of one request, counted as they arrive
 };
 

@@ -494,7 +494,6 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
     }
     static const Requirement markMembers{Op::MarkWord, MarkMembers(), {}};
     const double now = nowDayNumber();
-    QHash<int, QList<int>> chosen; // word category -> the account's books for it
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
         const Request item{object};
@@ -519,13 +518,9 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         if (!book || !book->words.contains(mark.wordId))
             return Failure(Code::BadValue,
                            QStringLiteral("word %1 is not in book %2").arg(mark.wordId).arg(mark.bookId));
-        if (!chosen.contains(category)) {
-            QList<int> &books = chosen[category];
-            for (const TAccountStore::Book &entry : m_store.books(request.userId, BookCategories(category)))
-                books.append(entry.bookId);
-        }
-        if (!chosen.value(category).contains(mark.bookId))
-            return Failure(Code::BadValue, QStringLiteral("book %1 is not chosen").arg(mark.bookId));
+        // Whether the account chose the book is checked where the marks are stored.
+        const QList<int> categories = BookCategories(category);
+        mark.bookCategories = {categories.first(), categories.last()};
         if (mark.ability > kMaxAbility || mark.count > kMaxCount || mark.round < 0 || mark.round > kMaxCount)
             return Failure(Code::BadValue, QStringLiteral("ability, count or round out of range"));
         // The moment the learner gave the mark, when sent; never in the future.
@@ -535,9 +530,14 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
                 now, Protocol::DayNumberOfTimeValue(item.object.value(Member::MarkTime).toInteger()));
         marks.append(mark);
     }
-    if (!m_store.storeMarks(request.userId, marks))
-        return Failure(Code::StoreFailed, QStringLiteral("the marks were not stored"));
-    return Answer(Code::Ok);
+    int unchosenBook = 0;
+    switch (m_store.storeMarks(request.userId, marks, &unchosenBook)) {
+    case TAccountStore::MarksStored::Stored: return Answer(Code::Ok);
+    case TAccountStore::MarksStored::BookNotChosen:
+        return Failure(Code::BadValue, QStringLiteral("book %1 is not chosen").arg(unchosenBook));
+    case TAccountStore::MarksStored::Failed: break;
+    }
+    return Failure(Code::StoreFailed, QStringLiteral("the marks were not stored"));
 }
 
 namespace {

@@ -86,29 +86,25 @@ TStoreStatement TStoreConnection::prepare(const char *sql)
     return {found->second.cursor.get(), nullptr};
 }
 
+// On SQLite the transaction statements are kept prepared like any other: a group of marks
+// costs no parsing.
 bool TStoreConnection::begin()
 {
-    return exec(dialect() == Dialect::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (dialect() == Dialect::Sqlite)
+        return prepare("BEGIN IMMEDIATE").run();
+    return exec("BEGIN");
 }
 
 bool TStoreConnection::commit(bool ok)
 {
-    if (ok && exec("COMMIT"))
+    const bool sqlite = dialect() == Dialect::Sqlite;
+    if (ok && (sqlite ? prepare("COMMIT").run() : exec("COMMIT")))
         return true;
-    exec("ROLLBACK");
+    if (sqlite)
+        prepare("ROLLBACK").run();
+    else
+        exec("ROLLBACK");
     return false;
-}
-
-bool TStoreConnection::savepoint()
-{
-    return exec("SAVEPOINT part");
-}
-
-void TStoreConnection::releaseSavepoint(bool ok)
-{
-    if (!ok)
-        exec("ROLLBACK TO SAVEPOINT part");
-    exec("RELEASE SAVEPOINT part");
 }
 
 bool IsPostgresUri(const QString &database)

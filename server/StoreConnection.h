@@ -97,9 +97,6 @@ public:
     // is true only when the transaction was committed.
     bool begin();
     bool commit(bool ok);
-    // A savepoint inside the transaction: undone alone when `ok` is false.
-    bool savepoint();
-    void releaseSavepoint(bool ok);
 
 protected:
     virtual std::unique_ptr<TStoreCursor> makeCursor(const char *sql) = 0;

@@ -79,6 +79,33 @@ struct Sockets
     }
 };
 
+// One whole answer read from the connection (head and body by its Content-Length); empty
+// when none came within timeoutMs or the connection closed first.
+QByteArray ReadAnswer(int sock, int timeoutMs)
+{
+    QByteArray answer;
+    qsizetype wanted = -1;
+    while (wanted < 0 || answer.size() < wanted) {
+        pollfd entry{sock, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&entry, 1, timeoutMs) <= 0)
+            return {};
+        const ssize_t n = ::recv(sock, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            return {};
+        answer.append(buffer, n);
+        const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+        if (wanted < 0 && headEnd >= 0) {
+            const qsizetype at = answer.toLower().indexOf("content-length:");
+            if (at < 0 || at > headEnd)
+                return {};
+            const qsizetype lineEnd = answer.indexOf("\r\n", at);
+            wanted = headEnd + 4 + answer.mid(at + 15, lineEnd - at - 15).trimmed().toLongLong();
+        }
+    }
+    return answer;
+}
+
 QByteArray SignInBody(const QString &password)
 {
     const Protocol::TRequest request{.OperateType = Protocol::Op::SignIn, .Text = kAccount + "##" + password};
@@ -181,6 +208,29 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QVERIFY(!ClosedWithin(open.all[size_t(i)], 50));
         QVERIFY(signInAnswered());
+    }
+
+    // A busy client keeps its connection: the front does not close it after a handful of
+    // requests (each new connection costs a handshake and a worker hand-over).
+    void keptAliveConnectionServesManyRequests()
+    {
+        startServer({});
+        const int sock = ConnectFrom("127.0.0.2", m_server->port());
+        QVERIFY(sock >= 0);
+        Sockets held{{sock}};
+        const QByteArray body = "{}";
+        const QByteArray request = "POST /linkkk/KX5QueryVocamo2 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/json\r\nContent-Length: "
+                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(::send(sock, request.constData(), size_t(request.size()), MSG_NOSIGNAL)
+                    == request.size());
+            const QByteArray answer = ReadAnswer(sock, 5000);
+            QVERIFY2(answer.startsWith("HTTP/1.1 "), qPrintable(QStringLiteral("request %1").arg(i + 1)));
+            QVERIFY2(!answer.toLower().contains("connection: close"),
+                     qPrintable(QStringLiteral("closed after request %1").arg(i + 1)));
+        }
+        QVERIFY(!ClosedWithin(sock, 50));
     }
 
     // A client that dribbles its request byte by byte is cut off at the request's deadline.

@@ -1,6 +1,7 @@
 #include "platform/DateTime.h"
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
+#include "server/SessionStore.h"
 #include "support/ConcurrentPosts.h"
 #include "support/TestDatabase.h"
 #include "sync/protocol/Protocol.h"
@@ -782,6 +783,23 @@ private slots:
         QCOMPARE(post(books)["code"].toInt(-1), 0);
     }
 
+    // Signing in once more than an account may keep sessions ends its oldest at once, though
+    // that session was used (and so known to the server) a moment before.
+    void oldestSessionEndsAtOnce()
+    {
+        const int user = signedInUser();
+        const QString oldest = m_session;
+        QJsonObject books = Envelope(27, user);
+        books["strBookID"] = "1";
+        QCOMPARE(postAs(oldest, books)["code"].toInt(-1), 0);
+        for (int i = 0; i < TSessionStore::kPerAccount - 1; ++i)
+            QCOMPARE(signedInUser(), user);
+        QCOMPARE(postAs(oldest, books)["code"].toInt(-1), 0);
+        QCOMPARE(signedInUser(), user);
+        QCOMPARE(postAs(oldest, books)["code"].toInt(-1), int(Protocol::Code::SessionRequired));
+        QCOMPARE(post(books)["code"].toInt(-1), 0);
+    }
+
     // An answer lost on the way makes the program send the request again, under the same id.
     void repeatedRequestIsAppliedOnce()
     {
@@ -1341,18 +1359,25 @@ private slots:
         QCOMPARE(post(add)["code"].toInt(-1), 0);
         constexpr int kClients = 8;
         constexpr int kRequests = 50;
+        // The last client marks the words on the spelling track (31), where the account has
+        // not chosen the book: its marks meet the others' in one transaction and are refused
+        // alone.
+        constexpr int kRefused = kClients - 1;
         const int failures = PostConcurrently(
             m_server->baseUrl(), QStringLiteral("/linkkk/KX5QueryVocamo2"), kClients, kRequests,
             [user](int c, int r) {
                 const int word = 1001 + c * kRequests + r;
-                return QJsonDocument(Mark(user, 0, 30, word, word % 50 + 1, 1)).toJson();
+                const int category = c == kRefused ? 31 : 0;
+                return QJsonDocument(Mark(user, category, 30, word, word % 50 + 1, 1)).toJson();
             },
             false, m_session);
-        QCOMPARE(failures, 0);
+        QCOMPARE(failures, kRequests);
         for (int word = 1001; word < 1001 + kClients * kRequests; ++word) {
-            const auto state = m_server->wordState(kAccount, 0, 30, word);
-            QVERIFY2(state.exists, qPrintable(QString::number(word)));
-            QCOMPARE(state.ability, word % 50 + 1);
+            const bool refused = (word - 1001) / kRequests == kRefused;
+            const auto state = m_server->wordState(kAccount, refused ? 31 : 0, 30, word);
+            QVERIFY2(state.exists != refused, qPrintable(QString::number(word)));
+            if (!refused)
+                QCOMPARE(state.ability, word % 50 + 1);
         }
     }
 
