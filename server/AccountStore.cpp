@@ -479,9 +479,10 @@ bool TAccountStore::writeGroup(const Batches &batches)
     if (!m_db->begin())
         return false;
     ActivityCounts activity;
+    ChosenBooks chosen;
     bool written = true;
     for (const auto &batch : batches) {
-        batch->stored = checkBooks(*batch);
+        batch->stored = checkBooks(*batch, chosen);
         if (batch->stored == MarksStored::Stored)
             written = writeBatch(*batch, activity);
         if (!written)
@@ -507,17 +508,28 @@ bool TAccountStore::writeGroup(const Batches &batches)
     return false;
 }
 
-TAccountStore::MarksStored TAccountStore::checkBooks(MarkBatch &batch)
+TAccountStore::MarksStored TAccountStore::checkBooks(MarkBatch &batch, ChosenBooks &known)
 {
-    auto chosen = m_db->prepare("select 1 from account_books where user_id = ? and category in (?, ?) "
-                                "and book_id = ?");
-    for (const Mark &mark : *batch.marks) {
-        chosen.bind(batch.userId).bind(mark.bookCategories[0]).bind(mark.bookCategories[1]).bind(mark.bookId);
-        const bool isChosen = chosen.step();
+    auto chosen = m_db->prepare("select 1 from account_books where user_id = ? and category = ? and book_id = ?");
+    const auto isChosen = [&](int category, int bookId) -> std::optional<bool> {
+        const auto key = std::make_tuple(batch.userId, category, bookId);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+        chosen.bind(batch.userId).bind(category).bind(bookId);
+        const bool yes = chosen.step();
         if (chosen.failed())
-            return MarksStored::Failed;
+            return std::nullopt;
         chosen.reset();
-        if (!isChosen) {
+        known.emplace(key, yes);
+        return yes;
+    };
+    for (const Mark &mark : *batch.marks) {
+        std::optional<bool> yes = isChosen(mark.bookCategories[0], mark.bookId);
+        if (yes.has_value() && !*yes && mark.bookCategories[1] != mark.bookCategories[0])
+            yes = isChosen(mark.bookCategories[1], mark.bookId);
+        if (!yes)
+            return MarksStored::Failed;
+        if (!*yes) {
             batch.unchosenBook = mark.bookId;
             return MarksStored::BookNotChosen;
         }

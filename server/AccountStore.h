@@ -191,13 +191,15 @@ private:
     using Batches = std::vector<std::shared_ptr<MarkBatch>>;
     // (account, category, day) -> (reviews, new words) of the marks of one transaction.
     using ActivityCounts = std::map<std::tuple<int, int, int>, std::pair<int, int>>;
+    // (account, category, book) -> whether chosen, as read in one transaction.
+    using ChosenBooks = std::map<std::tuple<int, int, int>, bool>;
 
     bool migrate(QString *error);
     std::optional<Account> accountFrom(TStoreStatement &query);
     void leadGroup();
     void writeMarks(const Batches &batches);
     bool writeGroup(const Batches &batches);
-    MarksStored checkBooks(MarkBatch &batch);
+    MarksStored checkBooks(MarkBatch &batch, ChosenBooks &known);
     bool writeBatch(const MarkBatch &batch, ActivityCounts &activity);
 
     std::recursive_mutex m_mutex;

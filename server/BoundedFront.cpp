@@ -139,13 +139,25 @@ public:
     // A request was cut off (deadline, byte budget): the connection ends after its answer.
     bool isBroken() const { return m_broken; }
 
+    // Asked for every request; a connected socket's ends never change, so each is looked
+    // up once.
     void get_remote_ip_and_port(std::string &ip, int &port) const override
     {
-        ip = AddressOf(m_sock, true, &port);
+        if (!m_remote.known) {
+            m_remote.ip = AddressOf(m_sock, true, &m_remote.port);
+            m_remote.known = true;
+        }
+        ip = m_remote.ip;
+        port = m_remote.port;
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        ip = AddressOf(m_sock, false, &port);
+        if (!m_local.known) {
+            m_local.ip = AddressOf(m_sock, false, &m_local.port);
+            m_local.known = true;
+        }
+        ip = m_local.ip;
+        port = m_local.port;
     }
     socket_t socket() const override { return m_sock; }
 
@@ -205,7 +217,15 @@ private:
         return false;
     }
 
+    struct End
+    {
+        bool known = false;
+        std::string ip;
+        int port = 0;
+    };
+
     socket_t m_sock;
+    mutable End m_remote, m_local;
     bool m_broken = false;
     SSL *m_ssl;
     const TFrontLimits &m_limits;

@@ -42,5 +42,17 @@ QDateTime fromDayNumber(double dayNumber)
 
 double nowDayNumber()
 {
-    return toDayNumber(QDateTime::currentDateTime());
+    // Local time costs a look at the time zone on every call; its offset changes only on a
+    // whole second, so one conversion per second serves every call within it (a server
+    // stamps each request it stores).
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    thread_local qint64 second = -1;
+    thread_local double atSecond = 0;
+    if (ms < 0)
+        return toDayNumber(QDateTime::fromMSecsSinceEpoch(ms));
+    if (ms / 1000 != second) {
+        second = ms / 1000;
+        atSecond = toDayNumber(QDateTime::fromMSecsSinceEpoch(second * 1000));
+    }
+    return atSecond + double(ms % 1000) / double(MsecsPerDay);
 }
