@@ -510,7 +510,8 @@ bool TAccountStore::writeGroup(const Batches &batches)
 
 TAccountStore::MarksStored TAccountStore::checkBooks(MarkBatch &batch, ChosenBooks &known)
 {
-    auto chosen = m_db->prepare("select 1 from account_books where user_id = ? and category = ? and book_id = ?");
+    auto chosen =
+        m_db->prepare("select 1 from account_books where user_id = ? and category = ? and book_id = ?");
     const auto isChosen = [&](int category, int bookId) -> std::optional<bool> {
         const auto key = std::make_tuple(batch.userId, category, bookId);
         if (const auto found = known.find(key); found != known.end())

@@ -93,13 +93,15 @@ public:
     bool is_readable() const override
     {
         return m_pos < m_len || (m_ssl && SSL_pending(m_ssl) > 0)
-               || WaitFor(m_sock, POLLIN, MsUntil(m_deadline));
+               || (flush() && WaitFor(m_sock, POLLIN, MsUntil(m_deadline)));
     }
     bool is_writable() const override { return WaitFor(m_sock, POLLOUT, kWriteTimeoutMs); }
 
     ssize_t read(char *ptr, size_t size) override
     {
-        if (m_pos == m_len && !fill(m_deadline))
+        // What was written goes out before waiting for more from the client (an answer of
+        // "100 Continue" before the body).
+        if (m_pos == m_len && (!flush() || !fill(m_deadline)))
             return -1;
         const size_t n = std::min(size, m_len - m_pos);
         std::memcpy(ptr, m_buffer + m_pos, n);
@@ -107,7 +109,37 @@ public:
         return ssize_t(n);
     }
 
+    // Writes are gathered and sent by flush() (at the latest when the answer is complete),
+    // so that an answer's head and body leave in one segment.
     ssize_t write(const char *ptr, size_t size) override
+    {
+        if (m_out.size() + size > kGatherBytes) {
+            if (!flush())
+                return -1;
+            if (size > kGatherBytes)
+                return sendNow(ptr, size);
+        }
+        m_out.append(ptr, size);
+        return ssize_t(size);
+    }
+
+    // Sends what was gathered; false when the connection failed.
+    bool flush() const
+    {
+        size_t sent = 0;
+        while (sent < m_out.size()) {
+            const ssize_t n = sendNow(m_out.data() + sent, m_out.size() - sent);
+            if (n <= 0) {
+                m_out.clear();
+                return false;
+            }
+            sent += size_t(n);
+        }
+        m_out.clear();
+        return true;
+    }
+
+    ssize_t sendNow(const char *ptr, size_t size) const
     {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
         for (;;) {
@@ -224,8 +256,11 @@ private:
         int port = 0;
     };
 
+    static constexpr size_t kGatherBytes = 16 * 1024;
+
     socket_t m_sock;
     mutable End m_remote, m_local;
+    mutable std::string m_out; // written, not yet sent
     bool m_broken = false;
     SSL *m_ssl;
     const TFrontLimits &m_limits;
@@ -262,7 +297,8 @@ bool Serve(socket_t sock, SSL *ssl, const TFrontLimits &limits, size_t keepAlive
         stream.beginRequest();
         bool closed = false;
         served = process(stream, count == 1, closed);
-        if (!served || closed || stream.isBroken())
+        const bool sent = stream.flush();
+        if (!served || !sent || closed || stream.isBroken())
             break;
     }
     return served;

@@ -233,6 +233,29 @@ private slots:
         QVERIFY(!ClosedWithin(sock, 50));
     }
 
+    // A client that asks before sending its body hears "100 Continue" at once, though the
+    // front gathers what it writes.
+    void continueIsSentBeforeTheBody()
+    {
+        startServer({});
+        const int sock = ConnectFrom("127.0.0.2", m_server->port());
+        QVERIFY(sock >= 0);
+        Sockets held{{sock}};
+        const QByteArray body = "{}";
+        const QByteArray head = "POST /linkkk/KX5QueryVocamo2 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: "
+                                + QByteArray::number(body.size()) + "\r\n\r\n";
+        QVERIFY(::send(sock, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size());
+        pollfd entry{sock, POLLIN, 0};
+        QVERIFY2(::poll(&entry, 1, 2000) == 1, "no answer before the body");
+        char buffer[256] = {};
+        const ssize_t n = ::recv(sock, buffer, sizeof(buffer) - 1, 0);
+        QVERIFY(n > 0);
+        QVERIFY(QByteArray(buffer, n).startsWith("HTTP/1.1 100 Continue"));
+        QVERIFY(::send(sock, body.constData(), size_t(body.size()), MSG_NOSIGNAL) == body.size());
+        QVERIFY(ReadAnswer(sock, 5000).startsWith("HTTP/1.1 "));
+    }
+
     // A client that dribbles its request byte by byte is cut off at the request's deadline.
     void slowRequestIsCutAtItsDeadline()
     {
