@@ -1,11 +1,13 @@
 // The reference server's throughput for the word mark (operation 2) against its HTTP floor,
 // measured in one run: a bare cpp-httplib server that answers the same path with a fixed
-// JSON (TCP_NODELAY, as the server), then vocamo's server on its SQLite file, then on
+// JSON (TCP_NODELAY, as the server; as it comes, it closes a connection after 5 requests),
+// the same keeping connections as long as the server's front does (the kept-alive floor),
+// the front alone, then vocamo's server on its SQLite file, then on
 // PostgreSQL when VOCAMO_BENCH_POSTGRES names the address file of a cluster
 // (scripts/run-benchmarks starts a throw-away one). The load: wrk (Debian package) with
 // kConnections keep-alive connections, each request marking the next word; without wrk, the
-// test support's posting threads. Prints requests per second, the ratio to the floor and the
-// requests not answered with HTTP 200.
+// test support's posting threads. Prints requests per second, the ratios to both floors and
+// the requests not answered with HTTP 200.
 
 #include "server/BoundedFront.h"
 #include "server/ReferenceServer.h"
