@@ -7,8 +7,10 @@
 
 #include <algorithm>
 
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -423,6 +425,15 @@ TAccountStore::MarksStored TAccountStore::storeMarks(int userId, const QList<Mar
             mine->state = MarkBatch::Lead;
         }
     }
+    // While groups are written quickly (a local file), the caller gives the processor to
+    // others as it waits and sleeps only past kYieldingWait: waking a sleeping thread costs
+    // more than such a write on a busy machine, and every mark would pay for it. Behind slow
+    // writes (a database that syncs to disk at each commit) it sleeps at once.
+    if (std::chrono::nanoseconds(m_groupNs.load()) < kYieldingWait / 4) {
+        const auto until = std::chrono::steady_clock::now() + kYieldingWait;
+        while (mine->state == MarkBatch::Waiting && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
     mine->state.wait(MarkBatch::Waiting);
     if (mine->state == MarkBatch::Lead)
         leadGroup();
@@ -438,7 +449,12 @@ void TAccountStore::leadGroup()
         std::lock_guard group(m_groupMutex);
         batches.swap(m_waiting);
     }
+    const auto start = std::chrono::steady_clock::now();
     writeMarks(batches);
+    // A moving average over about the newest eight groups: one slow write (the file
+    // checkpointed, the thread preempted) does not change how callers wait.
+    const qint64 took = std::chrono::nanoseconds(std::chrono::steady_clock::now() - start).count();
+    m_groupNs = m_groupNs + (took - m_groupNs) / 8;
     // The batches are shared: one woken here may return before notify_one() is done.
     for (const auto &batch : batches) {
         batch->state = MarkBatch::Done;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -189,6 +190,7 @@ private:
         int unchosenBook = 0;
     };
     using Batches = std::vector<std::shared_ptr<MarkBatch>>;
+    static constexpr std::chrono::microseconds kYieldingWait{1000};
     // (account, category, day) -> (reviews, new words) of the marks of one transaction.
     using ActivityCounts = std::map<std::tuple<int, int, int>, std::pair<int, int>>;
     // (account, category, book) -> whether chosen, as read in one transaction.
@@ -209,4 +211,5 @@ private:
     std::mutex m_groupMutex;
     Batches m_waiting;
     bool m_leading = false;
+    std::atomic<qint64> m_groupNs{0}; // how long a group takes to write, on average
 };
