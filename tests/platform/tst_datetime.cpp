@@ -1,5 +1,6 @@
 #include "platform/DateTime.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -79,6 +80,29 @@ private slots:
         // Allow for midnight passing between the two reads.
         QVERIFY(fromDayNumber(now).date() == today || fromDayNumber(now).date() == today.addDays(-1));
         QVERIFY(now > 40544.0);
+    }
+
+    // The current day number, converted to local time once a second, stays within the
+    // millisecond of a full conversion, never goes back, and crosses second boundaries.
+    void nowFollowsTheClockWithinASecond()
+    {
+        const double oneMs = 1.0 / (24 * 60 * 60 * 1000);
+        double last = nowDayNumber();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 2100) {
+            const double before = toDayNumber(QDateTime::currentDateTime());
+            const double now = nowDayNumber();
+            const double after = toDayNumber(QDateTime::currentDateTime());
+            QVERIFY2(now >= before - oneMs / 2 && now <= after + oneMs / 2,
+                     qPrintable(QStringLiteral("%1 not within %2..%3")
+                                    .arg(now, 0, 'f', 10)
+                                    .arg(before, 0, 'f', 10)
+                                    .arg(after, 0, 'f', 10)));
+            QVERIFY(now >= last);
+            last = now;
+            QTest::qWait(7);
+        }
     }
 };
 
