@@ -6,8 +6,8 @@
 // PostgreSQL when VOCAMO_BENCH_POSTGRES names the address file of a cluster
 // (scripts/run-benchmarks starts a throw-away one). The load: wrk (Debian package) with
 // kConnections keep-alive connections, each request marking the next word; without wrk, the
-// test support's posting threads. Prints requests per second, the ratios to both floors and
-// the requests not answered with HTTP 200.
+// test support's posting threads. Prints requests per second (the median of kRounds rounds
+// taken in turn), the ratios to both floors and the requests not answered with HTTP 200.
 
 #include "server/BoundedFront.h"
 #include "server/ReferenceServer.h"
@@ -28,13 +28,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kConnections = 8;
-constexpr int kSeconds = 4;
+constexpr int kSeconds = 2;
+// The floors and the server are measured in turn, kRounds times: the machine's pace drifts
+// between runs, and the medians of rounds taken side by side compare fairly.
+constexpr int kRounds = 3;
 constexpr int kWords = 2000;
 // Without wrk: requests per posting thread.
 constexpr int kRequestsPerClient = 1500;
@@ -158,16 +163,45 @@ Load MeasureServer(const QString &dir, const QString &database, bool *stored)
     return load;
 }
 
-double Ratio(const Load &load, const Load &floor)
+// The rounds of one measurement: the median rate, the lowest and highest, and the requests
+// that failed in all of them.
+struct Rounds
 {
-    return floor.perSecond > 0 ? load.perSecond / floor.perSecond : 0.0;
+    std::vector<double> rates;
+    long failed = 0;
+    bool ran = true;
+
+    void add(const Load &load)
+    {
+        rates.push_back(load.perSecond);
+        failed += load.failed;
+        ran = ran && load.ran;
+    }
+    double median() const
+    {
+        std::vector<double> sorted = rates;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0.0 : sorted[sorted.size() / 2];
+    }
+};
+
+double Ratio(const Rounds &load, const Rounds &floor)
+{
+    return floor.median() > 0 ? load.median() / floor.median() : 0.0;
+}
+
+void PrintRate(const char *what, const Rounds &load)
+{
+    const auto [low, high] = std::minmax_element(load.rates.begin(), load.rates.end());
+    std::printf("%-34s %8.0f requests/s (%.0f–%.0f)", what, load.median(), *low, *high);
 }
 
 // `kept`: the bare server keeping its connections as long as the server's front does.
-void Report(const char *what, const Load &load, const Load &floor, const Load &kept)
+void Report(const char *what, const Rounds &load, const Rounds &floor, const Rounds &kept)
 {
-    std::printf("%-34s %8.0f requests/s  %.2f of the floor  %.2f of the kept-alive floor  %ld failed\n", what,
-                load.perSecond, Ratio(load, floor), Ratio(load, kept), load.failed);
+    PrintRate(what, load);
+    std::printf("  %.2f of the floor  %.2f of the kept-alive floor  %ld failed\n", Ratio(load, floor),
+                Ratio(load, kept), load.failed);
 }
 
 } // namespace
@@ -181,20 +215,28 @@ int main(int argc, char *argv[])
                 wrk ? "wrk" : "posting threads (install wrk for a lighter load generator)");
     // The floor: cpp-httplib as it comes (a connection closed after 5 requests); beside it
     // the same with connections kept for as many requests as the server's front keeps them.
-    httplib::Server bare;
-    const Load floor = MeasureFloor(dir.path(), bare);
-    std::printf("%-34s %8.0f requests/s\n", "floor: bare cpp-httplib", floor.perSecond);
     const TFrontLimits limits;
-    httplib::Server bareKept;
-    bareKept.set_keep_alive_max_count(size_t(limits.requestsPerConnection));
-    const Load kept = MeasureFloor(dir.path(), bareKept);
-    std::printf("%-34s %8.0f requests/s  (%d requests per connection)\n",
-                "kept-alive floor: bare cpp-httplib", kept.perSecond, limits.requestsPerConnection);
-    TBoundedServer front{limits};
-    Report("the server's HTTP front alone", MeasureFloor(dir.path(), front), floor, kept);
-
-    bool stored = false;
-    const Load sqlite = MeasureServer(QDir(dir.path()).filePath(QStringLiteral("sqlite")), {}, &stored);
+    Rounds floor, kept, front, sqlite;
+    bool stored = true;
+    for (int round = 0; round < kRounds; ++round) {
+        httplib::Server bare;
+        floor.add(MeasureFloor(dir.path(), bare));
+        httplib::Server bareKept;
+        bareKept.set_keep_alive_max_count(size_t(limits.requestsPerConnection));
+        kept.add(MeasureFloor(dir.path(), bareKept));
+        TBoundedServer frontAlone{limits};
+        front.add(MeasureFloor(dir.path(), frontAlone));
+        bool roundStored = false;
+        sqlite.add(MeasureServer(QDir(dir.path()).filePath(QStringLiteral("sqlite%1").arg(round)), {},
+                                 &roundStored));
+        stored = stored && roundStored;
+    }
+    std::printf("medians of %d rounds of %d s (lowest–highest)\n", kRounds, kSeconds);
+    PrintRate("floor: bare cpp-httplib", floor);
+    std::printf("\n");
+    PrintRate("kept-alive floor: bare cpp-httplib", kept);
+    std::printf("  (%d requests per connection)\n", limits.requestsPerConnection);
+    Report("the server's HTTP front alone", front, floor, kept);
     Report("vocamo-server on SQLite", sqlite, floor, kept);
     bool ok = sqlite.ran && sqlite.failed == 0 && stored;
 
@@ -203,8 +245,10 @@ int main(int argc, char *argv[])
     if (!postgresFile.isEmpty() && address.open(QIODevice::ReadOnly)) {
         const QString database = QString::fromUtf8(address.readLine()).trimmed();
         if (database.startsWith(QLatin1String("postgres"))) {
-            const Load postgres =
-                MeasureServer(QDir(dir.path()).filePath(QStringLiteral("postgres")), database, &stored);
+            // One round: the database keeps the account the first start adds.
+            Rounds postgres;
+            postgres.add(
+                MeasureServer(QDir(dir.path()).filePath(QStringLiteral("postgres")), database, &stored));
             Report("vocamo-server on PostgreSQL", postgres, floor, kept);
             ok = ok && postgres.ran && postgres.failed == 0 && stored;
         } else {
