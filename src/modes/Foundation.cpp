@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QVariant>
 
+#include <algorithm>
+
 TFoundation::TFoundation(QWidget *hostForm) : m_hostForm(hostForm) {}
 
 TFoundation::~TFoundation() = default;
@@ -73,6 +75,17 @@ QAction *TFoundation::ContextItem(int tag)
             return action;
     }
     return nullptr;
+}
+
+void TFoundation::ConnectContextCommands(QObject *receiver, std::function<void(int)> handler)
+{
+    static constexpr int kCommands[] = {2, 3, 4, 5, 6, 7, 8, 10};
+    QObject::connect(
+        ContextMenu(), &QMenu::triggered, receiver, [handler = std::move(handler)](QAction *action) {
+            const int tag = action->data().toInt();
+            if (std::find(std::begin(kCommands), std::end(kCommands), tag) != std::end(kCommands))
+                handler(tag);
+        });
 }
 
 int TFoundation::MeasureTextWidth(const QFont &font, const QString &text)

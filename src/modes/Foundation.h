@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -30,6 +31,9 @@ public:
     QMenu *ContextMenu();
     // The first item with tag 2..10; none for other tags.
     QAction *ContextItem(int tag);
+    // A choice of one of the menu's commands (tags 2..8 and 10; not "选择荧光笔" nor the
+    // pens, which act by themselves) goes to handler while receiver lives.
+    void ConnectContextCommands(QObject *receiver, std::function<void(int tag)> handler);
     static int MeasureTextWidth(const QFont &font, const QString &text);
     static int MeasureTextHeight(const QFont &font, const QString &text);
 

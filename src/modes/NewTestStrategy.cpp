@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int kMenuTags[] = {2, 3, 4, 5, 6, 7, 8, 10};
 constexpr quint32 kGreen = 0x008000;
 constexpr quint32 kRed = 0x0000FF;
 constexpr quint32 kBlue = 0xFF0000;
@@ -133,12 +132,7 @@ void TNewTestStrategy::Attach()
                          [this] { PlayRecording(); });
     if (Foundation) {
         QObject::disconnect(Foundation->ContextMenu(), nullptr, m_context.get(), nullptr);
-        QObject::connect(
-            Foundation->ContextMenu(), &QMenu::triggered, m_context.get(), [this](QAction *action) {
-                const int tag = action->data().toInt();
-                if (std::find(std::begin(kMenuTags), std::end(kMenuTags), tag) != std::end(kMenuTags))
-                    ContextCommand(tag);
-            });
+        Foundation->ConnectContextCommands(m_context.get(), [this](int tag) { ContextCommand(tag); });
     }
 }
 

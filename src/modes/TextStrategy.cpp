@@ -19,7 +19,6 @@
 #include "sync/Operations.h"
 #include "sync/protocol/ReadingKeys.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -35,7 +34,6 @@
 namespace {
 
 const QString kFontName = QStringLiteral("宋体");
-constexpr int kMenuTags[] = {2, 3, 4, 5, 6, 7, 8, 10};
 
 QString AccountName()
 {
@@ -112,12 +110,7 @@ void TTextStrategy::connectView()
                          [this](int button, const QPoint &point) { WordClick(button, point); });
     }
     if (Foundation) {
-        QObject::connect(
-            Foundation->ContextMenu(), &QMenu::triggered, m_context.get(), [this](QAction *action) {
-                const int tag = action->data().toInt();
-                if (std::find(std::begin(kMenuTags), std::end(kMenuTags), tag) != std::end(kMenuTags))
-                    MenuAction(tag);
-            });
+        Foundation->ConnectContextCommands(m_context.get(), [this](int tag) { MenuAction(tag); });
     }
 }
 
