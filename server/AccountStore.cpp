@@ -431,8 +431,13 @@ TAccountStore::MarksStored TAccountStore::storeMarks(int userId, const QList<Mar
     // writes (a database that syncs to disk at each commit) it sleeps at once.
     if (std::chrono::nanoseconds(m_groupNs.load()) < kYieldingWait / 4) {
         const auto until = std::chrono::steady_clock::now() + kYieldingWait;
-        while (mine->state == MarkBatch::Waiting && std::chrono::steady_clock::now() < until)
+        // The clock is read every eighth turn: a yield that finds nothing else to run is
+        // cheaper than reading it.
+        for (unsigned turn = 1; mine->state == MarkBatch::Waiting; ++turn) {
             std::this_thread::yield();
+            if (turn % 8 == 0 && std::chrono::steady_clock::now() >= until)
+                break;
+        }
     }
     mine->state.wait(MarkBatch::Waiting);
     if (mine->state == MarkBatch::Lead)

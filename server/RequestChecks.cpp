@@ -6,11 +6,17 @@
 
 namespace {
 
-// The host part of a Host header ("name", "name:port", "[v6]:port"), lower case.
+// The host part of a Host header ("name", "name:port", "[v6]:port"), lower case. A client
+// sends the same Host on every request, so the last one read on this thread is kept.
 QString HostPart(const QString &host)
 {
+    thread_local QString lastHost, lastName;
+    if (host == lastHost)
+        return lastName;
     const QUrl url(QStringLiteral("http://") + host.trimmed());
-    return url.isValid() ? url.host().toLower() : QString();
+    lastName = url.isValid() ? url.host().toLower() : QString();
+    lastHost = host;
+    return lastName;
 }
 
 bool Served(const QString &name, const QStringList &hosts)

@@ -14,6 +14,32 @@ const TContentBook *TServerContent::book(int id) const
     return nullptr;
 }
 
+namespace {
+
+quint64 BookWordKey(int bookId, int wordId)
+{
+    return quint64(quint32(bookId)) << 32 | quint32(wordId);
+}
+
+} // namespace
+
+bool TServerContent::bookHasWord(int bookId, int wordId) const
+{
+    if (!bookWords.isEmpty())
+        return bookWords.contains(BookWordKey(bookId, wordId));
+    const TContentBook *found = book(bookId);
+    return found && found->words.contains(wordId);
+}
+
+void TServerContent::indexBooks()
+{
+    bookWords.clear();
+    for (const TContentBook &entry : books) {
+        for (const int wordId : entry.words)
+            bookWords.insert(BookWordKey(entry.id, wordId));
+    }
+}
+
 QList<const TContentBook *> TServerContent::booksOf(int category) const
 {
     const int own = category == 0 ? 1 : category;
@@ -395,6 +421,7 @@ bool LoadServerContent(const QString &path, TServerContent &content, QString *er
             }
         }
     }
+    content.indexBooks();
     if (words.failed() || books.failed() || links.failed() || !LoadExercises(db, content)
         || !LoadLibraries(db, content))
         return Fail(error, QStringLiteral("%1 is not a content file: %2").arg(path, db.lastError()));

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -94,7 +95,14 @@ struct TServerContent
     QList<TContentArticle> articles;                         // in library order
     QList<TContentTopic> topics;                             // in library order
 
+    // Every (book, word) pair of the books, filled by indexBooks() when the content is read.
+    QSet<quint64> bookWords;
+
     const TContentBook *book(int id) const;
+    // Whether the book holds the word: by bookWords once filled, else by the book's list.
+    bool bookHasWord(int bookId, int wordId) const;
+    // Fills bookWords from books.
+    void indexBooks();
     // The books a category offers: its own books; the word books for 0 and 1.
     QList<const TContentBook *> booksOf(int category) const;
     const TContentQuestion *question(int id) const;

@@ -261,6 +261,11 @@ QList<QPair<int, int>> TServerOperations::firstBooks() const
 TServerReply TServerOperations::handle(const TServerCall &call)
 {
     const auto reply = [](const QJsonObject &answer) {
+        // Most answers (every stored mark) are the bare success, whose text never changes.
+        static const QJsonObject ok = Answer(Code::Ok);
+        static const QByteArray okText = QJsonDocument(ok).toJson(QJsonDocument::Compact);
+        if (answer == ok)
+            return TServerReply{statusOf(Code::Ok), okText};
         return TServerReply{statusOf(answer.value(Member::AnswerCode).toInt()),
                             QJsonDocument(answer).toJson(QJsonDocument::Compact)};
     };
@@ -514,8 +519,7 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
         const int category = mark.category;
         if (mark.category != 0 && mark.category != 1 && mark.category != 31 && mark.category != 32)
             return Failure(Code::BadValue, QStringLiteral("unknown word category %1").arg(mark.category));
-        const TContentBook *book = m_content.book(mark.bookId);
-        if (!book || !book->words.contains(mark.wordId))
+        if (!m_content.bookHasWord(mark.bookId, mark.wordId))
             return Failure(Code::BadValue,
                            QStringLiteral("word %1 is not in book %2").arg(mark.wordId).arg(mark.bookId));
         // Whether the account chose the book is checked where the marks are stored.

@@ -357,6 +357,26 @@ private slots:
         QCOMPARE(result->status, code == 0 ? 200 : 403);
     }
 
+    // Each request's Host is checked, also when one connection sends several.
+    void hostIsCheckedOnEveryRequest()
+    {
+        startServer({});
+        httplib::Client client(m_server->baseUrl().toStdString());
+        client.set_keep_alive(true);
+        const QByteArray body = SignInBody(QStringLiteral("123456"));
+        for (const char *host : {"127.0.0.1", "attacker.example", "localhost", "attacker.example"}) {
+            const httplib::Headers headers{
+                {"Host",
+                 QStringLiteral("%1:%2").arg(QLatin1String(host)).arg(m_server->port()).toStdString()}};
+            auto result = client.Post("/linkkk/KX5QueryVocamo2", headers, body.constData(),
+                                      size_t(body.size()), "application/json");
+            QVERIFY(result);
+            QCOMPARE(result->status, QLatin1String(host).startsWith(QLatin1String("attacker")) ? 403 : 200);
+            if (result->status == 403)
+                client.stop(); // the refusal closes the connection
+        }
+    }
+
     // TLS 1.2 without forward secrecy is refused; the program's TLS works.
     void tlsNeedsForwardSecrecy_data()
     {

@@ -1417,6 +1417,26 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("missing.content")));
     }
 
+    // Whether a book holds a word is answered alike by the books' lists and by the index
+    // that reading a content file builds.
+    void bookWordsAreLookedUpAlike()
+    {
+        const TServerContent listed = SmallContent();
+        const QString path = m_dir->filePath(QStringLiteral("indexed.db"));
+        QString error;
+        QVERIFY2(WriteServerContent(path, listed, &error), qPrintable(error));
+        TServerContent indexed;
+        QVERIFY2(LoadServerContent(path, indexed, &error), qPrintable(error));
+        QVERIFY(listed.bookWords.isEmpty());
+        QVERIFY(!indexed.bookWords.isEmpty());
+        QVERIFY(indexed.bookHasWord(30, 1400));
+        QVERIFY(!indexed.bookHasWord(10, 101));
+        for (const int book : {10, 20, 30, 50, 310, 99}) {
+            for (const int word : {0, 1, 4, 8, 9, 101, 1001, 1400, 1401})
+                QCOMPARE(indexed.bookHasWord(book, word), listed.bookHasWord(book, word));
+        }
+    }
+
     void builtContentMatchesStoreIds()
     {
         const QString path = qEnvironmentVariable("VOCAMO_BIN_DIR") + QStringLiteral("/VocamoServer.content");
