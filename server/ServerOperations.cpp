@@ -116,6 +116,13 @@ QJsonObject Answer(int code, const QJsonValue &data = QJsonObject())
     return QJsonObject{{Member::AnswerCode, code}, {Member::Data, data}};
 }
 
+// The bare success, built once: most answers are this one.
+const QJsonObject &OkAnswer()
+{
+    static const QJsonObject ok = Answer(Code::Ok);
+    return ok;
+}
+
 QJsonObject Failure(int code, const QString &message)
 {
     return QJsonObject{{Member::AnswerCode, code}, {Member::Message, message}, {Member::Data, QJsonObject()}};
@@ -262,9 +269,8 @@ TServerReply TServerOperations::handle(const TServerCall &call)
 {
     const auto reply = [](const QJsonObject &answer) {
         // Most answers (every stored mark) are the bare success, whose text never changes.
-        static const QJsonObject ok = Answer(Code::Ok);
-        static const QByteArray okText = QJsonDocument(ok).toJson(QJsonDocument::Compact);
-        if (answer == ok)
+        static const QByteArray okText = QJsonDocument(OkAnswer()).toJson(QJsonDocument::Compact);
+        if (answer == OkAnswer())
             return TServerReply{statusOf(Code::Ok), okText};
         return TServerReply{statusOf(answer.value(Member::AnswerCode).toInt()),
                             QJsonDocument(answer).toJson(QJsonDocument::Compact)};
@@ -339,7 +345,7 @@ QJsonObject TServerOperations::dispatchQuery(const Request &plain)
             request.userId = userId;
         }
         if (items.isEmpty())
-            return Answer(Code::Ok);
+            return OkAnswer();
     } else {
         const QString missing = MissingMember(request, *requirement, plain.operateType != Op::SignIn);
         if (!missing.isEmpty())
@@ -502,7 +508,8 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
     QList<TAccountStore::Mark> marks;
     for (const QJsonObject &object : items) {
         const Request item{object};
-        const QString missing = MissingMember(item, markMembers, false);
+        // A single mark's members were checked with its operation's.
+        const QString missing = batch ? MissingMember(item, markMembers, false) : QString();
         if (!missing.isEmpty())
             return Failure(Code::MissingMember,
                            QStringLiteral("%1 is missing or not of its type").arg(missing));
@@ -523,8 +530,8 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
             return Failure(Code::BadValue,
                            QStringLiteral("word %1 is not in book %2").arg(mark.wordId).arg(mark.bookId));
         // Whether the account chose the book is checked where the marks are stored.
-        const QList<int> categories = BookCategories(category);
-        mark.bookCategories = {categories.first(), categories.last()};
+        const int own = BookCategory(category);
+        mark.bookCategories = {own, own == 1 ? 5 : own}; // as BookCategories(category)
         if (mark.ability > kMaxAbility || mark.count > kMaxCount || mark.round < 0 || mark.round > kMaxCount)
             return Failure(Code::BadValue, QStringLiteral("ability, count or round out of range"));
         // The moment the learner gave the mark, when sent; never in the future.
@@ -536,7 +543,7 @@ QJsonObject TServerOperations::markWords(const Request &request, bool batch)
     }
     int unchosenBook = 0;
     switch (m_store.storeMarks(request.userId, marks, &unchosenBook)) {
-    case TAccountStore::MarksStored::Stored: return Answer(Code::Ok);
+    case TAccountStore::MarksStored::Stored: return OkAnswer();
     case TAccountStore::MarksStored::BookNotChosen:
         return Failure(Code::BadValue, QStringLiteral("book %1 is not chosen").arg(unchosenBook));
     case TAccountStore::MarksStored::Failed: break;
@@ -804,7 +811,7 @@ QJsonObject TServerOperations::itemState(const Request &request, int kind)
     const int day = request.hasInteger(Member::VocamoCount) ? request.integer(Member::VocamoCount) : 0;
     if (!m_store.setItemState(request.userId, kind, request.integer(Member::WordID), value, day))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
-    return Answer(Code::Ok);
+    return OkAnswer();
 }
 
 QJsonObject TServerOperations::addNote(const Request &request)
@@ -834,14 +841,14 @@ QJsonObject TServerOperations::saveComposition(const Request &request)
     if (!m_store.saveComposition(request.userId, request.integer(Member::WordID),
                                  request.text(Member::strDesc), QByteArray::fromHex(hex), nowDayNumber()))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
-    return Answer(Code::Ok);
+    return OkAnswer();
 }
 
 QJsonObject TServerOperations::deleteComposition(const Request &request)
 {
     if (!m_store.deleteComposition(request.userId, request.text(Member::strBookID)))
         return Failure(Code::StoreFailed, QStringLiteral("not deleted"));
-    return Answer(Code::Ok);
+    return OkAnswer();
 }
 
 QJsonObject TServerOperations::compositions(const Request &request)
@@ -869,7 +876,7 @@ QJsonObject TServerOperations::saveSettings(const Request &request)
     }
     if (!m_store.setSettings(request.userId, values))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
-    return Answer(Code::Ok);
+    return OkAnswer();
 }
 
 QJsonObject TServerOperations::answers(const Request &request)
@@ -897,7 +904,7 @@ QJsonObject TServerOperations::answers(const Request &request)
     const QByteArray json = QJsonDocument(request.params()).toJson(QJsonDocument::Compact);
     if (!m_store.addAnswers(request.userId, json, recorded))
         return Failure(Code::StoreFailed, QStringLiteral("not stored"));
-    return Answer(Code::Ok);
+    return OkAnswer();
 }
 
 QJsonObject TServerOperations::catalogue(const Request &request)
