@@ -560,36 +560,59 @@ TAccountStore::MarksStored TAccountStore::checkBooks(MarkBatch &batch, ChosenBoo
 }
 
 // A mark of a word without a memo row is a new word, any other mark a review (of a word
-// marked twice in one batch, the second is a review).
+// marked twice in one batch, the second is a review). A mark replaces the stored state
+// unless that is newer: a higher count, or the same count marked later. Most marks are
+// reviews, stored by the update alone; the insert finds the words without a row, and when it
+// finds one after all (another server's transaction added it meanwhile) the update is tried
+// again.
 bool TAccountStore::writeBatch(const MarkBatch &batch, ActivityCounts &activity)
 {
-    auto known = m_db->prepare("select 1 from memo where user_id = ? and category = ? and book_id = ? "
-                               "and word_id = ?");
-    auto upsert = m_db->prepare(
+    auto update = m_db->prepare("update memo set ability = ?, count = ?, round = ?, time = ? "
+                                "where user_id = ? and category = ? and book_id = ? and word_id = ? "
+                                "and (? > count or (? = count and ? >= time))");
+    auto insert = m_db->prepare(
         "insert into memo(user_id, category, book_id, word_id, ability, count, round, time) "
-        "values(?, ?, ?, ?, ?, ?, ?, ?) on conflict(user_id, category, book_id, word_id) do update set "
-        "ability = excluded.ability, count = excluded.count, round = excluded.round, time = excluded.time "
-        "where excluded.count > memo.count or (excluded.count = memo.count and excluded.time >= memo.time)");
-    for (const Mark &mark : *batch.marks) {
-        known.bind(batch.userId).bind(mark.category).bind(mark.bookId).bind(mark.wordId);
-        const bool isNew = !known.step();
-        if (known.failed())
-            return false;
-        known.reset();
-        std::pair<int, int> &count = activity[{batch.userId, mark.category, int(std::floor(mark.time))}];
-        (isNew ? count.second : count.first) += 1;
-        upsert.bind(batch.userId)
+        "values(?, ?, ?, ?, ?, ?, ?, ?) on conflict(user_id, category, book_id, word_id) do nothing");
+    const auto updated = [&](const Mark &mark) -> std::optional<bool> {
+        update.bind(mark.ability)
+            .bind(mark.count)
+            .bind(mark.round)
+            .bind(mark.time)
+            .bind(batch.userId)
             .bind(mark.category)
             .bind(mark.bookId)
             .bind(mark.wordId)
-            .bind(mark.ability)
             .bind(mark.count)
-            .bind(mark.round)
+            .bind(mark.count)
             .bind(mark.time);
-        if (!upsert.run())
+        if (!update.run())
+            return std::nullopt;
+        return update.changes() > 0;
+    };
+    for (const Mark &mark : *batch.marks) {
+        std::optional<bool> done = updated(mark);
+        bool isNew = false;
+        if (done && !*done) {
+            insert.bind(batch.userId)
+                .bind(mark.category)
+                .bind(mark.bookId)
+                .bind(mark.wordId)
+                .bind(mark.ability)
+                .bind(mark.count)
+                .bind(mark.round)
+                .bind(mark.time);
+            if (!insert.run())
+                return false;
+            isNew = insert.changes() > 0;
+            if (!isNew)
+                done = updated(mark);
+        }
+        if (!done)
             return false;
+        std::pair<int, int> &count = activity[{batch.userId, mark.category, int(std::floor(mark.time))}];
+        (isNew ? count.second : count.first) += 1;
     }
-    return upsert.isValid();
+    return update.isValid() && insert.isValid();
 }
 
 QList<TAccountStore::DayActivity> TAccountStore::activity(int userId, int category, int firstDay, int lastDay)
