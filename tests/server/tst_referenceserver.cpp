@@ -2,6 +2,7 @@
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
 #include "server/SessionStore.h"
+#include "server/SqliteConnection.h"
 #include "support/ConcurrentPosts.h"
 #include "support/TestDatabase.h"
 #include "sync/protocol/Protocol.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1415,6 +1417,34 @@ private slots:
         QString error;
         QVERIFY(!server.start(&error));
         QVERIFY(error.contains(QStringLiteral("missing.content")));
+    }
+
+    // The write-ahead log is copied into the database file (on a thread of its own) while
+    // commits go on, and everything committed is there when the file is opened again.
+    void logIsCheckpointedWhileCommitsGoOn()
+    {
+        if (m_postgres)
+            QSKIP("the write-ahead log is SQLite's");
+        const QString dir = m_dir->filePath(QStringLiteral("log"));
+        const QString file = QDir(dir).filePath(QStringLiteral("VocamoServer.db"));
+        constexpr int kRows = 2500; // one commit each, over a thousand log frames
+        QString error;
+        {
+            const std::unique_ptr<TStoreConnection> db = OpenSqliteConnection(dir, &error);
+            QVERIFY2(db, qPrintable(error));
+            QVERIFY(db->exec("create table rows(n integer primary key, body blob)"));
+            auto insert = db->prepare("insert into rows(body) values(?)");
+            for (int i = 0; i < kRows; ++i)
+                QVERIFY(insert.bind(QByteArray(100, 'x')).run());
+            // The rows reach the database file itself, not only the log.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 1000 * 100, 10000);
+            QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() < 16000 * 4096);
+        }
+        const std::unique_ptr<TStoreConnection> again = OpenSqliteConnection(dir, &error);
+        QVERIFY2(again, qPrintable(error));
+        auto count = again->prepare("select count(*) from rows");
+        QVERIFY(count.step());
+        QCOMPARE(count.integer(0), kRows);
     }
 
     // Whether a book holds a word is answered alike by the books' lists and by the index
