@@ -47,9 +47,11 @@ private:
 // Checkpoints on a thread and a connection of their own. A checkpoint copies the
 // write-ahead log into the database file and syncs both to disk, which takes milliseconds;
 // taken by the writer, as SQLite does by itself, it held up every mark waiting behind the
-// writer's transaction. Here commits go on while the log is copied. A commit wakes the
-// thread once the log holds kFrames frames; should the thread fall far behind
-// (kWriterFrames), the writer checkpoints itself.
+// writer's transaction. Here commits go on while the log is copied: a commit wakes the
+// thread each time the log has grown by kFrames frames. Under steady writes the thread
+// never copies the very last frames, and only a writer finding the whole log copied starts
+// it again from its beginning: at kWriterFrames the writer checkpoints itself (a short one,
+// most frames being copied already) and the log restarts.
 class TCheckpointer
 {
 public:
@@ -94,12 +96,17 @@ public:
     }
 
 private:
+    // After each commit, on the writer's thread: `frames` are in the log.
     static int committed(void *self, sqlite3 *writer, const char *name, int frames)
     {
         auto *checkpointer = static_cast<TCheckpointer *>(self);
+        if (frames < checkpointer->m_askedAt)
+            checkpointer->m_askedAt = 0; // the log was restarted
         if (frames >= kWriterFrames) {
             sqlite3_wal_checkpoint_v2(writer, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        } else if (frames >= kFrames && !checkpointer->m_wanted.exchange(true)) {
+        } else if (frames >= checkpointer->m_askedAt + kFrames) {
+            checkpointer->m_askedAt = frames;
+            checkpointer->m_wanted = true;
             checkpointer->m_wanted.notify_one();
         }
         return SQLITE_OK;
@@ -120,6 +127,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3 *m_writer = nullptr;
+    int m_askedAt = 0; // the log's frames when a checkpoint was last asked for (writer's thread)
     std::atomic<bool> m_wanted{false};
     std::jthread m_thread;
 };

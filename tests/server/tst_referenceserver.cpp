@@ -1420,14 +1420,17 @@ private slots:
     }
 
     // The write-ahead log is copied into the database file (on a thread of its own) while
-    // commits go on, and everything committed is there when the file is opened again.
+    // commits go on, it starts again from its beginning now and then instead of growing
+    // without end, and everything committed is there when the file is opened again.
     void logIsCheckpointedWhileCommitsGoOn()
     {
         if (m_postgres)
             QSKIP("the write-ahead log is SQLite's");
         const QString dir = m_dir->filePath(QStringLiteral("log"));
         const QString file = QDir(dir).filePath(QStringLiteral("VocamoServer.db"));
-        constexpr int kRows = 2500; // one commit each, over a thousand log frames
+        // One commit (and log frame) each: past the 16,000 frames at which the writer
+        // restarts the log.
+        constexpr int kRows = 24000;
         QString error;
         {
             const std::unique_ptr<TStoreConnection> db = OpenSqliteConnection(dir, &error);
@@ -1438,7 +1441,7 @@ private slots:
                 QVERIFY(insert.bind(QByteArray(100, 'x')).run());
             // The rows reach the database file itself, not only the log.
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 1000 * 100, 10000);
-            QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() < 16000 * 4096);
+            QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() < 20000 * (4096 + 24));
         }
         const std::unique_ptr<TStoreConnection> again = OpenSqliteConnection(dir, &error);
         QVERIFY2(again, qPrintable(error));
