@@ -20,7 +20,7 @@ bool TWalCheckpointer::start(sqlite3 *writer, const QString &path)
     }
     m_writer = writer;
     sqlite3_wal_hook(writer, &TWalCheckpointer::committed, this);
-    m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+    m_thread = std::jthread([this](const std::stop_token &stop) { run(stop); });
     return true;
 }
 
