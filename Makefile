@@ -69,6 +69,7 @@ import-words:
 	/usr/bin/python3 data/import/import-words.py --npm $(WORD_SOURCES)/node_modules --data data
 
 bench: build
+	@bash scripts/setup-deps --bench
 	@bash scripts/run-benchmarks $(BUILD)
 
 # The program, the server, their content and desktop files under PREFIX (DESTDIR is kept).

@@ -182,7 +182,15 @@ struct TReferenceServer::Private
             QSet<QString> names;
         };
         auto words = std::make_shared<SayableWords>();
-        RegisterSoundStore(*http, dataDir() + QStringLiteral("/sounds"), [words, this](const QString &word) {
+        // Each voice caches in a folder of its own. The sounds of the earlier synthesiser lay in
+        // sounds/<letter>/: they are said anew by the voice of today.
+        const QString soundRoot = dataDir() + QStringLiteral("/sounds");
+        const QStringList folders = QDir(soundRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &folder : folders) {
+            if (folder.size() == 1)
+                QDir(soundRoot + u'/' + folder).removeRecursively();
+        }
+        auto sayable = [words, this](const QString &word) {
             std::call_once(words->made, [&] {
                 for (const TContentWord &entry : std::as_const(content.words)) {
                     words->names.insert(entry.name.toLower());
@@ -190,7 +198,9 @@ struct TReferenceServer::Private
                 }
             });
             return words->names.contains(word);
-        });
+        };
+        RegisterSoundStore(*http, soundRoot + u'/' + VoiceName(options.voice), sayable,
+                           TSoundStore::kDefaultCapBytes, options.voice);
         // Anything else (another path or method, a body past the transport limit) still
         // gets a JSON answer with a non-zero code.
         http->set_error_handler(

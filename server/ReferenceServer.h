@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "server/Voice.h"
+
 #include <memory>
 
 struct TBucketKeys;
@@ -32,6 +34,7 @@ struct TServerOptions
     int requestDeadlineMs = 10000;
     int connectionsPerAddress = 32;
     int maxWorkers = 512;
+    TVoice voice = TVoice::Male; // the voice of the word sounds
 };
 
 // The reference application server: POST base URL + "/linkkk/" + operation name

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include "server/Voice.h"
+
 #include <functional>
 #include <mutex>
 
@@ -11,8 +13,8 @@ namespace httplib {
 class Server;
 }
 
-// The sound store: word pronunciations as WAV files, synthesised with espeak-ng on first
-// request and kept in a cache folder. Only the words `known` accepts (the server's content;
+// The sound store: word pronunciations as WAV files, said by one voice (server/Voice.h) on
+// first request and kept in a cache folder. Only the words `known` accepts (the server's content;
 // given the word in lower case) are said. The cache holds at most `capBytes`; past that the
 // sounds used least recently are removed. Thread-safe (the synthesiser is one per process
 // and runs under its own lock).
@@ -22,7 +24,8 @@ public:
     using TKnownWord = std::function<bool(const QString &word)>;
     static constexpr qint64 kDefaultCapBytes = 256LL * 1024 * 1024;
 
-    explicit TSoundStore(QString cacheDir, TKnownWord known = {}, qint64 capBytes = kDefaultCapBytes);
+    explicit TSoundStore(QString cacheDir, TKnownWord known = {}, qint64 capBytes = kDefaultCapBytes,
+                         TVoice voice = TVoice::Male);
 
     // The WAV file of the sound addressed by letter (the folder: the word's first letter in
     // upper case) and name (the word as it appears in the file name, without ".wav"); empty
@@ -36,9 +39,8 @@ public:
     static bool IsPlainWord(const QString &name);
     // Speech for text (the marker "kkkk" is not spoken) as a complete RIFF/WAVE file of
     // 16-bit mono PCM (a 44-byte header, then the samples); empty when the synthesiser is
-    // missing or says nothing. voice: an espeak-ng voice name with its variant ("en+f3");
-    // empty for the plain English voice.
-    static QByteArray Synthesise(const QString &text, const QString &voice = {});
+    // missing or says nothing.
+    static QByteArray Synthesise(const QString &text, TVoice voice = TVoice::Male);
 
     // The bytes the cache holds now.
     qint64 CachedBytes();
@@ -61,10 +63,11 @@ private:
     QHash<QString, Cached> m_cached; // path -> size and last use
     qint64 m_cachedBytes = 0;
     quint64 m_clock = 0;
+    TVoice m_voice;
 };
 
 // Serves GET (and HEAD) <any prefix>/KX5/English/Sound/<L>/<word>.wav from a sound store
 // on cacheDir: 200 with "audio/wav", 404 for anything it cannot say or does not know. The
 // store lives as long as the server's handlers.
 void RegisterSoundStore(httplib::Server &server, const QString &cacheDir, TSoundStore::TKnownWord known = {},
-                        qint64 capBytes = TSoundStore::kDefaultCapBytes);
+                        qint64 capBytes = TSoundStore::kDefaultCapBytes, TVoice voice = TVoice::Male);

@@ -19,7 +19,7 @@ namespace {
 const char *const kUsage =
     "usage: vocamo-server [--port N] [--data DIR] [--database URL] [--open-registration] [--host NAME]...\n"
     "                     [--tls-cert FILE --tls-key FILE] [--listen ADDRESS] [--bucket-port N]\n"
-    "                     [--help] [--version]\n"
+    "                     [--voice male|female] [--help] [--version]\n"
     "       vocamo-server add-account ZONE PHONE --data DIR [--database URL]   (password: first line of "
     "stdin)\n"
     "\n"
@@ -36,7 +36,8 @@ const char *const kUsage =
     "  --host NAME          a host name the server answers to (repeatable; default: the\n"
     "                       loopback names on a loopback address, else any)\n"
     "  --bucket-port N      port of the object-storage bucket (default: any free port); its\n"
-    "                       key pair is DIR/bucket-keys.ini, issued at the first start\n";
+    "                       key pair is DIR/bucket-keys.ini, issued at the first start\n"
+    "  --voice male|female  the voice that says the words' sounds (default: male)\n";
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
@@ -102,6 +103,16 @@ bool Parse(const QStringList &args, Arguments &out, QString &problem)
             if (!value(host))
                 return false;
             out.options.hostNames << host.toLower();
+        } else if (name == QLatin1String("--voice")) {
+            QString voiceName;
+            if (!value(voiceName))
+                return false;
+            const std::optional<TVoice> voice = VoiceFromName(voiceName);
+            if (!voice) {
+                problem = QStringLiteral("--voice is male or female, not %1").arg(voiceName);
+                return false;
+            }
+            out.options.voice = *voice;
         } else if (name.startsWith(QLatin1String("--"))) {
             problem = QStringLiteral("unknown option %1").arg(name);
             return false;

@@ -1,11 +1,12 @@
 #include "Recordings.h"
 
 #include "server/ServerContent.h"
-#include "server/SoundStore.h"
+#include "server/Voice.h"
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtEndian>
+
+#include <vector>
 
 namespace {
 
@@ -18,29 +19,33 @@ constexpr int EncoderTimeoutMs = 60000;
 QByteArray SpeakScript(const QString &script, int *sampleRate)
 {
     static const QRegularExpression speaker(QStringLiteral("^([MW])\\s*[:：]\\s*"));
-    QByteArray pcm;
+    std::vector<qint16> samples;
     int rate = 0;
-    QString voice;
+    TVoice voice = TVoice::Male;
     for (QString line : script.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         line = line.trimmed();
         const auto match = speaker.match(line);
         if (match.hasMatch()) {
-            voice =
-                match.captured(1) == QLatin1String("M") ? QStringLiteral("en+m3") : QStringLiteral("en+f3");
+            voice = match.captured(1) == QLatin1String("M") ? TVoice::Male : TVoice::Female;
             line = line.mid(match.capturedLength());
         }
         if (line.isEmpty())
             continue;
-        const QByteArray wave = TSoundStore::Synthesise(line, voice);
-        if (wave.size() <= WaveHeaderBytes)
+        const TSpeech speech = Speak(line, voice);
+        if (speech.samples.empty() || (rate != 0 && speech.sampleRate != rate))
             return {};
-        rate = int(qFromLittleEndian<quint32>(wave.constData() + 24));
-        pcm += wave.mid(WaveHeaderBytes);
-        pcm += QByteArray(qsizetype(rate) * PauseMs / 1000 * 2, '\0');
+        rate = speech.sampleRate;
+        samples.insert(samples.end(), speech.samples.begin(), speech.samples.end());
+        samples.insert(samples.end(), std::size_t(rate) * PauseMs / 1000, 0);
     }
     if (sampleRate)
         *sampleRate = rate;
-    return rate > 0 ? pcm : QByteArray();
+    if (rate <= 0)
+        return {};
+    // Every recording at the same loudness, whichever voices speak in it.
+    NormaliseLoudness(samples);
+    const QByteArray wave = WaveFile({samples, rate});
+    return wave.mid(WaveHeaderBytes);
 }
 
 QByteArray EncodeMp3(const QByteArray &pcm, int sampleRate, QString *error)
@@ -82,7 +87,7 @@ bool AddRecordings(TServerContent &bank, QStringList &errors)
         const QByteArray pcm = SpeakScript(q.script, &rate);
         if (pcm.isEmpty()) {
             errors << QStringLiteral(
-                          "question %1: espeak-ng cannot speak its script (install espeak-ng-data)")
+                          "question %1: the synthesiser cannot speak its script (install flite1-dev)")
                           .arg(q.id);
             continue;
         }

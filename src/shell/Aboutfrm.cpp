@@ -54,6 +54,12 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblSummary = new QLabel(QStringLiteral("帮助以中文为母语的学习者记忆英语单词。"), this);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblLicence =
+        new QLabel(QStringLiteral("本程序按 GNU 通用公共许可证第 3 版或更高版本（GPL-3.0-or-later）发布；"
+                                  "词汇、例句、注释、文章和习题等内容按 CC BY-SA 4.0 发布。"),
+                   this);
+    lblLicence->setObjectName(QStringLiteral("lblLicence"));
+    lblLicence->setWordWrap(true);
 
     memLicences = new QTextBrowser(this);
     memLicences->setObjectName(QStringLiteral("memLicences"));
@@ -68,6 +74,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
     heading->addWidget(lblTitle);
     heading->addWidget(lblVersion);
     heading->addWidget(lblSummary);
+    heading->addWidget(lblLicence);
     auto *top = new QHBoxLayout;
     top->addWidget(imgIcon, 0, Qt::AlignTop);
     top->addLayout(heading, 1);

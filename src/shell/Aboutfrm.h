@@ -19,8 +19,9 @@ QString AboutLicences(const QList<TLicenceFile> &files);
 // and fonts ("THIRD-PARTY.txt").
 QList<TLicenceFile> AboutLicenceFiles();
 
-// The about box: the program's icon, name and version, and the licences of the data
-// sources and of the libraries and fonts that ask for attribution.
+// The about box: the program's icon, name and version, its own licences (the program
+// GPL-3.0-or-later, the content CC BY-SA 4.0), and the licences of the data sources and of
+// the libraries and fonts that ask for attribution.
 class TfrmAbout : public QDialog
 {
     Q_OBJECT
@@ -31,5 +32,6 @@ public:
     QLabel *lblTitle = nullptr;
     QLabel *lblVersion = nullptr;
     QLabel *lblSummary = nullptr;
+    QLabel *lblLicence = nullptr; // the program's and the content's licences
     QTextBrowser *memLicences = nullptr;
 };

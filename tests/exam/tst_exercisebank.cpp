@@ -9,6 +9,7 @@
 #include "platform/DateTime.h"
 #include "platform/SqliteDataset.h"
 #include "store/Channels.h"
+#include "support/WaveFacts.h"
 #include "sync/ContentOperations.h"
 #include "sync/Operations.h"
 
@@ -214,8 +215,14 @@ private slots:
             decoder.start(QStringLiteral("lame"),
                           {QStringLiteral("--quiet"), QStringLiteral("--decode"), mp3Path, wavPath});
             QVERIFY2(decoder.waitForFinished(30000) && decoder.exitCode() == 0, qPrintable(id));
-            // 16-bit mono at 22,050 Hz: more than a second of sound.
-            QVERIFY2(QFileInfo(wavPath).size() > 44100, qPrintable(id));
+            // More than a second of sound, every recording at the one loudness whichever
+            // voices speak in it.
+            QFile decoded(wavPath);
+            QVERIFY(decoded.open(QIODevice::ReadOnly));
+            const TWaveFacts facts = ReadWaveFacts(decoded.readAll());
+            QVERIFY2(facts.valid && facts.spokenSeconds > 1.0, qPrintable(id));
+            QVERIFY2(qAbs(facts.spokenRmsDb + 20) < 2.0,
+                     qPrintable(QStringLiteral("%1: %2 dBFS").arg(id).arg(facts.spokenRmsDb)));
         }
         // A download without listening items empties the table again.
         buildPaper({10001}, {}, {});

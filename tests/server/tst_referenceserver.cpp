@@ -2,9 +2,11 @@
 #include "server/ReferenceServer.h"
 #include "server/ServerContent.h"
 #include "server/SessionStore.h"
+#include "server/SoundStore.h"
 #include "server/SqliteConnection.h"
 #include "support/ConcurrentPosts.h"
 #include "support/TestDatabase.h"
+#include "support/WaveFacts.h"
 #include "sync/protocol/Protocol.h"
 #include "sync/protocol/ReadingKeys.h"
 
@@ -116,7 +118,8 @@ private:
     QString m_database; // the test's PostgreSQL database; empty: the SQLite file in the data folder
     bool m_postgres = false;
 
-    void startServer(bool openRegistration, int dueBatch = 200, int sessionLifetimeMs = 0)
+    void startServer(bool openRegistration, int dueBatch = 200, int sessionLifetimeMs = 0,
+                     TVoice voice = TVoice::Male)
     {
         m_client.reset();
         m_server.reset();
@@ -128,6 +131,7 @@ private:
         options.dueBatch = dueBatch;
         if (sessionLifetimeMs > 0)
             options.sessionLifetimeMs = sessionLifetimeMs;
+        options.voice = voice;
         m_server = std::make_unique<TReferenceServer>(options);
         QString error;
         QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -244,14 +248,43 @@ private slots:
         auto answer = m_client->Get("/KX5/English/Sound/G/go.wav");
         QVERIFY(answer);
         QCOMPARE(answer->status, 200);
-        QVERIFY(QByteArray::fromStdString(answer->body).startsWith("RIFF"));
+        // A word as a learner hears it: a complete WAV, as long as a spoken word, at the
+        // common loudness (-20 dBFS), never clipped.
+        const TWaveFacts facts = ReadWaveFacts(QByteArray::fromStdString(answer->body));
+        QVERIFY(facts.valid);
+        QVERIFY2(facts.spokenSeconds > 0.2 && facts.seconds < 1.5,
+                 qPrintable(QString::number(facts.seconds)));
+        QVERIFY2(qAbs(facts.spokenRmsDb + 20) < 1.5, qPrintable(QString::number(facts.spokenRmsDb)));
+        QVERIFY(facts.peakDb < -0.9);
+        QVERIFY2(facts.pitchHz > 60 && facts.pitchHz < 140, qPrintable(QString::number(facts.pitchHz)));
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("data/sounds/male/G/go.wav"))));
         answer = m_client->Get("/KX5/English/Sound/Z/zebra.wav");
         QVERIFY(answer);
         QCOMPARE(answer->status, 404);
-        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("data/sounds/Z/zebra.wav"))));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("data/sounds/male/Z/zebra.wav"))));
         answer = m_client->Get("/KX5/English/Sound/G/nowhere%2F..%2Fgo.wav");
         QVERIFY(answer);
         QCOMPARE(answer->status, 404);
+    }
+
+    // The server's voice option chooses who says the words; each voice keeps its own cache,
+    // and the sounds an earlier synthesiser left in the old folders are not served.
+    void soundsInTheChosenVoice()
+    {
+        const QString stale = m_dir->filePath(QStringLiteral("data/sounds/G/go.wav"));
+        QVERIFY(QDir().mkpath(QFileInfo(stale).absolutePath()));
+        QFile old(stale);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("RIFF-old") > 0);
+        old.close();
+        startServer(false, 200, 0, TVoice::Female);
+        QVERIFY(!QFile::exists(stale));
+        auto answer = m_client->Get("/KX5/English/Sound/G/go.wav");
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+        // A woman's pitch, where the default voice is a man's (about 70-140 Hz).
+        const double pitch = ReadWaveFacts(QByteArray::fromStdString(answer->body)).pitchHz;
+        QVERIFY2(pitch > 145, qPrintable(QString::number(pitch)));
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("data/sounds/female/G/go.wav"))));
     }
 
     void init()

@@ -88,7 +88,7 @@ void TestSoundStore::initTestCase()
 {
     QVERIFY(m_root.isValid());
     if (TSoundStore::Synthesise(QStringLiteral("go")).isEmpty())
-        QFAIL("espeak-ng cannot speak: install espeak-ng-data");
+        QFAIL("the synthesiser cannot speak: install flite1-dev");
 }
 
 void TestSoundStore::servesSpeech()

@@ -28,6 +28,9 @@ private slots:
         QCOMPARE(about.windowTitle(), QStringLiteral("关于背词"));
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
                  QStringLiteral("版本 %1").arg(ProgramVersion()));
+        const QString licence = about.findChild<QLabel *>(QStringLiteral("lblLicence"))->text();
+        QVERIFY(licence.contains(QStringLiteral("GPL-3.0-or-later")));
+        QVERIFY(licence.contains(QStringLiteral("CC BY-SA 4.0")));
         const QString text = about.findChild<QTextBrowser *>(QStringLiteral("memLicences"))->toPlainText();
         const qsizetype data =
             text.indexOf(QStringLiteral("【数据来源】\nWordNet 3.0\nCopyright 2006 by Princeton University"));
