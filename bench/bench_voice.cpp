@@ -108,7 +108,8 @@ bool FetchSounds(const QString &root, const QString &contentPath, TVoice voice, 
             if (pass == 0) {
                 QFile out(folder + u'/' + word + QStringLiteral(".wav"));
                 if (!out.open(QIODevice::WriteOnly)
-                    || out.write(answer->body.data(), qint64(answer->body.size())) != qint64(answer->body.size()))
+                    || out.write(answer->body.data(), qint64(answer->body.size()))
+                           != qint64(answer->body.size()))
                     return false;
             }
         }
@@ -125,11 +126,12 @@ bool SpeakWithEspeak(const QStringList &words, const QString &folder)
     QDir().mkpath(folder);
     const QString raw = folder + QStringLiteral("/raw.wav");
     for (const QString &word : words) {
-        if (QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("en"),
-                                                            QStringLiteral("-w"), raw, word})
+        if (QProcess::execute(QStringLiteral("espeak-ng"),
+                              {QStringLiteral("-v"), QStringLiteral("en"), QStringLiteral("-w"), raw, word})
                 != 0
-            || QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-V1"), raw, QStringLiteral("-r"),
-                                                         QStringLiteral("16000"), folder + u'/' + word + ".wav"})
+            || QProcess::execute(QStringLiteral("sox"),
+                                 {QStringLiteral("-V1"), raw, QStringLiteral("-r"), QStringLiteral("16000"),
+                                  folder + u'/' + word + ".wav"})
                    != 0)
             return false;
     }
@@ -146,18 +148,23 @@ double HeardRight(const QString &root, const QStringList &words, const QString &
     QFile g(grammar), c(control);
     if (!g.open(QIODevice::WriteOnly) || !c.open(QIODevice::WriteOnly))
         return -1;
-    g.write(("#JSGF V1.0;\ngrammar words;\npublic <word> = " + words.join(QStringLiteral(" | ")) + " ;\n").toUtf8());
+    g.write(("#JSGF V1.0;\ngrammar words;\npublic <word> = " + words.join(QStringLiteral(" | ")) + " ;\n")
+                .toUtf8());
     c.write((words.join(u'\n') + u'\n').toUtf8());
     g.close();
     c.close();
     QProcess decoder;
     decoder.start(QStringLiteral("pocketsphinx_batch"),
-                  {QStringLiteral("-hmm"), kModel + QStringLiteral("/en-us"), QStringLiteral("-dict"),
-                   kModel + QStringLiteral("/cmudict-en-us.dict"), QStringLiteral("-jsgf"), grammar,
-                   QStringLiteral("-ctl"), control, QStringLiteral("-cepdir"), folder, QStringLiteral("-cepext"),
-                   QStringLiteral(".wav"), QStringLiteral("-adcin"), QStringLiteral("yes"), QStringLiteral("-adchdr"),
-                   QStringLiteral("44"), QStringLiteral("-hyp"), hypotheses, QStringLiteral("-logfn"),
-                   QStringLiteral("/dev/null")});
+                  {QStringLiteral("-hmm"),    kModel + QStringLiteral("/en-us"),
+                   QStringLiteral("-dict"),   kModel + QStringLiteral("/cmudict-en-us.dict"),
+                   QStringLiteral("-jsgf"),   grammar,
+                   QStringLiteral("-ctl"),    control,
+                   QStringLiteral("-cepdir"), folder,
+                   QStringLiteral("-cepext"), QStringLiteral(".wav"),
+                   QStringLiteral("-adcin"),  QStringLiteral("yes"),
+                   QStringLiteral("-adchdr"), QStringLiteral("44"),
+                   QStringLiteral("-hyp"),    hypotheses,
+                   QStringLiteral("-logfn"),  QStringLiteral("/dev/null")});
     if (!decoder.waitForFinished(600000) || decoder.exitCode() != 0)
         return -1;
     QFile result(hypotheses);
@@ -175,7 +182,8 @@ double HeardRight(const QString &root, const QStringList &words, const QString &
         if (heard == match.captured(2))
             ++right;
         else if (misheard)
-            *misheard << match.captured(2) + QStringLiteral("→") + (heard.isEmpty() ? QStringLiteral("∅") : heard);
+            *misheard << match.captured(2) + QStringLiteral("→")
+                             + (heard.isEmpty() ? QStringLiteral("∅") : heard);
     }
     return double(right) / double(words.size());
 }
@@ -207,7 +215,8 @@ int main(int argc, char **argv)
     }
     const QStringList words = SampleWords(content);
     if (words.size() < kSampleWords) {
-        std::printf("bench_voice: skipped, %lld words in the recogniser's dictionary\n", qlonglong(words.size()));
+        std::printf("bench_voice: skipped, %lld words in the recogniser's dictionary\n",
+                    qlonglong(words.size()));
         return 0;
     }
     QTemporaryDir root;
@@ -236,8 +245,8 @@ int main(int argc, char **argv)
     const QString espeak = root.filePath(QStringLiteral("espeak"));
     if (SpeakWithEspeak(words, espeak)) {
         QStringList misheard;
-        PrintShare("espeak-ng \"en\" (the earlier synthesiser)", HeardRight(root.path(), words, espeak, &misheard),
-                   misheard);
+        PrintShare("espeak-ng \"en\" (the earlier synthesiser)",
+                   HeardRight(root.path(), words, espeak, &misheard), misheard);
     } else {
         std::printf("espeak-ng \"en\": skipped, install espeak-ng and sox\n");
     }

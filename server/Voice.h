@@ -11,8 +11,7 @@
 // Flite's US English voices, linked as libraries. Words missing from Flite's lexicon are
 // said by its letter-to-sound rules; a heteronym said alone gets the lexicon's first
 // (most common) pronunciation.
-enum class TVoice
-{
+enum class TVoice {
     Male,   // Flite's cmu_us_rms: the sound store's default, the one a recogniser hears best
     Female, // Flite's cmu_us_slt
 };

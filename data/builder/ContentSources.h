@@ -8,17 +8,26 @@
 // The human-written content sources of the sample store (data/*.tsv), read and checked.
 // Every problem is collected as "file:line: message" so that one run reports them all.
 
+// Where a field's value comes from, as "path:line", for the content check's findings.
+struct FieldOrigins
+{
+    QString symbol, usSymbol, meaning, example, translation;
+};
+
 struct WordEntry
 {
     QString name;
-    QString symbol;
-    QString meaning; // line breaks as CR LF
+    QString symbol;   // British transcription (WORD_SYMBOL)
+    QString usSymbol; // American transcription (WORD_NEWSYMBOL)
+    QString meaning;  // line breaks as CR LF
     int usage = 0;
     QString example;
     QString translation;
     QStringList synonyms;
     QStringList antonyms;
     QString explain; // English senses, line breaks as CR LF
+    FieldOrigins from;
+    bool handWritten = false; // above the importer's marker line in words.tsv
 };
 
 struct ExampleEntry
@@ -42,7 +51,19 @@ struct BookEntry
     QString name;
     QList<int> words; // indexes into Content::words, in book order
     int category = 1; // 1 the word books of books.tsv; 5, 31 or 32 those of track_books.tsv
+    // False when the book draws on a school or exam syllabus or is written by hand: no
+    // taboo or offensive word may be in it. True for a book made of syllabus:拓展 alone.
+    bool extended = false;
+    QString from; // "path:line" of the book's line
 };
+
+// The syllabi a word belongs to (syllabus.tsv), in the order a learner meets them.
+inline const QStringList &SyllabusNames()
+{
+    static const QStringList names{QStringLiteral("初中"), QStringLiteral("高考"), QStringLiteral("四级"),
+                                   QStringLiteral("六级"), QStringLiteral("拓展")};
+    return names;
+}
 
 struct TipEntry
 {
@@ -94,11 +115,20 @@ struct Content
     QList<IrregularEntry> irregulars;
     QList<LayoutEntry> layout;
     QList<QuestionTypeEntry> questionTypes;
+    // syllabus.tsv: per syllabus name its words in file order; per word its level (1-5).
+    QHash<QString, QList<int>> syllabusWords;
+    QHash<int, int> levels;
+    // unsuitable.tsv: words kept for lookup that no book may hold, with "path:line".
+    QHash<int, QString> unsuitable;
+    // spellings.tsv: an American spelling whose British spelling is a word of its own stays
+    // for lookup only: no book may hold it (word -> "path:line").
+    QHash<int, QString> secondSpellings;
 
     int indexOf(const QString &name) const { return wordIndex.value(name.toLower(), -1); }
 };
 
-// Reads every source file under dataDir. Returns false and fills errors on any problem.
+// Reads every source file under dataDir and checks the words of every book
+// (ContentCheck.h). Returns false and fills errors on any problem.
 bool ReadContent(const QString &dataDir, Content &content, QStringList &errors);
 
 // Appends generated words ("ab" + letters) until the store holds totalWords words.

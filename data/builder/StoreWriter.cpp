@@ -75,7 +75,7 @@ bool WriteWords(SqliteDatabase &w, const Content &content)
         w.prepare("insert into TotalWords(WORD_ID, WORD_NAME, WORD_SYMBOL, WORD_NEWSYMBOL, WORD_TRANS, "
                   "WORD_EXPLAIN, WORD_SYNONYMY, WORD_ANTONYM, WORD_ANALOPY, WORD_AIDS, WORD_GREANTONYM, "
                   "WORD_AFFIX, WORD_USAGE, WORD_EXAMPLE, WORD_CLASS, Example_Exist) "
-                  "values(?, ?, ?, '', ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?)");
+                  "values(?, ?, ?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?)");
     const QString synonymKey = ContentKeys::Text(ContentKeys::Synonym);
     const QString antonymKey = ContentKeys::Text(ContentKeys::Antonym);
     for (int i = 0; i < content.words.size(); ++i) {
@@ -89,6 +89,7 @@ bool WriteWords(SqliteDatabase &w, const Content &content)
         insert.bind(i + 1)
             .bind(word.name)
             .bind(word.symbol)
+            .bind(word.usSymbol)
             .bind(word.meaning)
             .bind(word.explain)
             .bind(synonyms)

@@ -263,14 +263,14 @@ void TfrmShowWord::DisplayWord(const TWord *word)
         return;
 
     HeadwordLabel->SetCaption(word->Name);
-    SymbolLabel->SetSymbol(word->Symbol);
+    SymbolLabel->SetSymbol(word->BothSymbols());
     memAdjust->setPlainText(word->Meaning);
     lblTrans->setText(word->Meaning);
 
     SymbolLabel->move(SymbolLabel->x(), Label1->y() + 2);
     lblTrans->move(lblTrans->x(), SymbolLabel->y() + SymbolLabel->height() + 4);
     SymbolLabel->setVisible(true);
-    if (DelphiTrim(word->Symbol).isEmpty()) {
+    if (DelphiTrim(word->BothSymbols()).isEmpty()) {
         lblTrans->move(lblTrans->x(), SymbolLabel->y() + 4);
         SymbolLabel->setVisible(false);
     }

@@ -58,7 +58,7 @@ TWordInfoStrategy::TWordInfoStrategy(TFoundation *foundation, TQueueWorld *world
 
 QString TWordInfoStrategy::InfoText(const TWord &word, bool withTranslation)
 {
-    QString text = word.Symbol + QStringLiteral("$$") + Trim(word.Meaning);
+    QString text = word.BothSymbols() + QStringLiteral("$$") + Trim(word.Meaning);
     const auto add = [&text](const char *label, const QString &field) {
         const QString trimmed = Trim(field);
         if (!trimmed.isEmpty())

@@ -176,6 +176,7 @@ TNamedList<TWord> TDataCenter::LookupWords(const QStringList &names, const QStri
             word->WordId = ds->fieldByName("Word_ID").asInteger();
             word->Name = ds->fieldByName("Word_Name").asText();
             word->Symbol = ds->fieldByName("WORD_SYMBOL").asText();
+            word->NewSymbol = ds->fieldByName("WORD_NEWSYMBOL").asText();
             word->Meaning = ds->fieldByName("WORD_TRANS").asText();
             word->Explain = ds->fieldByName("WORD_EXPLAIN").asText();
             word->Synonyms = ds->fieldByName("WORD_SYNONYMY").asText();

@@ -211,6 +211,15 @@ int TWord::RelationCountFor() const
     return ds->fieldByName("Relation_Count").asInteger();
 }
 
+QString TWord::BothSymbols() const
+{
+    const QString british = Symbol.trimmed();
+    const QString american = NewSymbol.trimmed();
+    if (british.isEmpty() || american.isEmpty())
+        return british.isEmpty() ? american : british;
+    return QStringLiteral("英 %1  美 %2").arg(british, american);
+}
+
 QString TWord::DecipherSynonyms() const
 {
     if (Synonyms.isEmpty())

@@ -73,6 +73,10 @@ public:
     QString DecipherAntonyms() const;
     // "", "B" (antonyms), "Z" (synonyms) or "ZB".
     QString Markers() const;
+    // The transcriptions as the word card and the word-status page show them: the British
+    // (Symbol) and the American (NewSymbol), labelled "英" and "美" when both are there,
+    // else the one there is.
+    QString BothSymbols() const;
 
     // A new word with the same channel, book, id, texts, ShowTrans, LinkMode,
     // RelationCount, SourceName and ExampleExist; the memorisation state is not copied.

@@ -115,6 +115,28 @@ bool AppendTo(const QString &path, const QByteArray &text)
     return file.open(QIODevice::Append) && file.write(text) == text.size();
 }
 
+// Plants lines into a file of a copied data folder; a planted correction takes the place of
+// the shipped correction of the same word and field.
+bool PlantLines(const QString &dataDir, const QString &file, const QByteArray &lines)
+{
+    const QString path = dataDir + u'/' + file;
+    if (file == QLatin1String("corrections.tsv")) {
+        QFile corrections(path);
+        if (!corrections.open(QIODevice::ReadOnly))
+            return false;
+        QStringList kept = QString::fromUtf8(corrections.readAll()).split(u'\n');
+        corrections.close();
+        for (const QString &line : QString::fromUtf8(lines).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString planted = line.section(u'\t', 0, 1) + u'\t';
+            kept.removeIf([&](const QString &old) { return old.startsWith(planted); });
+        }
+        if (!corrections.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        corrections.write(kept.join(u'\n').toUtf8());
+    }
+    return AppendTo(path, "\n" + lines);
+}
+
 QString TextUpToNul(const QByteArray &bytes)
 {
     const qsizetype nul = bytes.indexOf('\0');
@@ -164,8 +186,14 @@ private slots:
     void contentAtScale();
     void handWrittenWordsUnchanged();
     void notesLinkToExistingWords();
-    void frequencyBooks_data();
-    void frequencyBooks();
+    void notesAgreeWithTheCard();
+    void syllabusBooks_data();
+    void syllabusBooks();
+    void basicWordsInTheFirstSyllabusBook_data();
+    void basicWordsInTheFirstSyllabusBook();
+    void americanSpellingsNamedInTheMeaning();
+    void contentCheckRefuses_data();
+    void contentCheckRefuses();
     void correctionsOfTheSourcesApplied();
     void correctionWins_data();
     void correctionWins();
@@ -176,6 +204,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_store;
+    QString m_content; // the server's content, built from the same sources
     std::unique_ptr<SqliteDatabase> m_db;
 };
 
@@ -207,6 +236,12 @@ void TestSampleStore::initTestCase()
     QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
     m_db = Open(m_store);
     QVERIFY(m_db);
+    m_content = m_dir.filePath(QStringLiteral("VocamoServer.content"));
+    QProcess process;
+    process.start(BuilderPath(), {QStringLiteral("--data"), SourceDir() + QStringLiteral("/data"),
+                                  QStringLiteral("--server-content"), m_content});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 void TestSampleStore::versionRow()
@@ -272,10 +307,20 @@ void TestSampleStore::booksHoldExistingWords()
         Query(m_db.get(), QStringLiteral("select BOOK_NAME from USERBOOKS where Category = 1 order by "
                                          "Active_Sequence desc, SEQUENCE limit 1"));
     QCOMPARE(current[0].value(0).toString(), sourceRows[0][1]);
+    QHash<QString, QStringList> syllabi; // syllabus -> its words
+    for (const QStringList &row : SourceRows(QStringLiteral("syllabus.tsv"))) {
+        for (const QString &name : row.value(1).split(u','))
+            syllabi[name] << row.value(0);
+    }
     for (const QStringList &book : sourceRows) {
         QCOMPARE(book.size(), 3);
         for (QString item : book[2].split(QLatin1Char(','))) {
-            for (const QString &word : item.trimmed().split(QStringLiteral(".."))) {
+            item = item.trimmed();
+            const QStringList words = item.startsWith(QStringLiteral("syllabus:"))
+                                          ? syllabi.value(item.mid(9))
+                                          : item.split(QStringLiteral(".."));
+            QVERIFY2(!words.isEmpty(), qPrintable(item));
+            for (const QString &word : words) {
                 const auto found =
                     Query(m_db.get(), QStringLiteral("select WORD_ID from TotalWords where WORD_NAME = '%1'")
                                           .arg(word.trimmed()));
@@ -702,62 +747,224 @@ void TestSampleStore::notesLinkToExistingWords()
     QVERIFY2(linking >= 3000, qPrintable(QString::number(linking)));
 }
 
-void TestSampleStore::frequencyBooks_data()
+// A generated dictionary note says what the word card says: its "释义：" line is the card's
+// meaning (parts of speech joined by "；"), whatever corrections changed since.
+void TestSampleStore::notesAgreeWithTheCard()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("words");
-    QTest::addColumn<bool>("translated"); // every example of the book has its translation
-    QTest::newRow("basic") << QStringLiteral("基础 1000") << 1000 << true;
-    QTest::newRow("core") << QStringLiteral("核心 3000") << 2000 << true;
-    QTest::newRow("advanced") << QStringLiteral("进阶 5000") << 2000 << false;
-    QTest::newRow("extended") << QStringLiteral("拓展 8000") << 3000 << false;
+    QHash<QString, QString> cards;
+    static const QRegularExpression spellingNote(QStringLiteral("（美式拼写[^）]*）"));
+    for (const QVariantList &row :
+         Query(m_db.get(), QStringLiteral("select WORD_NAME, WORD_TRANS from TotalWords")))
+        cards.insert(row.value(0).toString().toLower(),
+                     row.value(1)
+                         .toString()
+                         .remove(spellingNote)
+                         .replace(QStringLiteral("\r\n"), QStringLiteral("；")));
+    QHash<QString, QString> respelled;
+    for (const QStringList &row : SourceRows(QStringLiteral("spellings.tsv")))
+        respelled.insert(row.value(0).toLower(), row.value(1).toLower());
+    static const QString label = QStringLiteral("释义：");
+    int compared = 0;
+    for (const QStringList &note : SourceRows(QStringLiteral("notes.tsv"))) {
+        const QString chinese = note.value(1);
+        if (!chinese.startsWith(label))
+            continue;
+        const QString word = note.value(0).toLower();
+        const QString card = cards.contains(word) ? cards.value(word) : cards.value(respelled.value(word));
+        QCOMPARE(chinese.section(QStringLiteral("\\n"), 0, 0).mid(label.size()), card);
+        ++compared;
+    }
+    QVERIFY(compared > 2000);
 }
 
-// The frequency-band books reach the server's content with words of the store, each word
-// in one band only.
-void TestSampleStore::frequencyBooks()
+void TestSampleStore::syllabusBooks_data()
 {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("atLeast");
+    QTest::addColumn<QString>("within"); // the next syllabus book, which holds every word of this one
+    QTest::newRow("junior middle school")
+        << 7 << QStringLiteral("初中词汇") << 1600 << QStringLiteral("高考词汇");
+    QTest::newRow("senior high school")
+        << 8 << QStringLiteral("高考词汇") << 3500 << QStringLiteral("四级词汇");
+    QTest::newRow("college band 4") << 9 << QStringLiteral("四级词汇") << 4300 << QStringLiteral("六级词汇");
+    QTest::newRow("college band 6") << 10 << QStringLiteral("六级词汇") << 5300 << QString();
+    QTest::newRow("extended") << 11 << QStringLiteral("拓展词汇") << 2000 << QString();
+}
+
+// The books of the syllabi reach the server's content: each at least as large as its
+// syllabus, inside the next one, every word with a translated example, no word of
+// unsuitable.tsv in any of them.
+void TestSampleStore::syllabusBooks()
+{
+    QFETCH(int, id);
     QFETCH(QString, name);
-    QFETCH(int, words);
-    QFETCH(bool, translated);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("VocamoServer.content"));
-    QProcess process;
-    process.start(BuilderPath(), {QStringLiteral("--data"), SourceDir() + QStringLiteral("/data"),
-                                  QStringLiteral("--server-content"), path});
-    QVERIFY(process.waitForFinished(120000));
-    QCOMPARE(process.exitCode(), 0);
+    QFETCH(int, atLeast);
+    QFETCH(QString, within);
     TServerContent content;
     QString error;
-    QVERIFY2(LoadServerContent(path, content, &error), qPrintable(error));
-    const QStringList bands{QStringLiteral("基础 1000"), QStringLiteral("核心 3000"),
-                            QStringLiteral("进阶 5000"), QStringLiteral("拓展 8000")};
-    QSet<int> inOtherBands;
-    const TContentBook *found = nullptr;
-    for (const TContentBook &book : content.books) {
-        if (book.name == name)
-            found = &book;
-        else if (bands.contains(book.name))
-            inOtherBands.unite(QSet<int>(book.words.begin(), book.words.end()));
+    QVERIFY2(LoadServerContent(m_content, content, &error), qPrintable(error));
+    QHash<QString, QSet<int>> books;
+    for (const TContentBook &book : std::as_const(content.books)) {
+        books.insert(book.name, QSet<int>(book.words.begin(), book.words.end()));
+        if (book.name == name) {
+            QCOMPARE(book.id, id);
+            QCOMPARE(QSet<int>(book.words.begin(), book.words.end()).size(), book.words.size());
+        }
     }
+    QVERIFY(books.contains(name));
+    const QSet<int> words = books.value(name);
+    QVERIFY2(words.size() >= atLeast, qPrintable(QString::number(words.size())));
+    if (!within.isEmpty())
+        QVERIFY(books.value(within).contains(words));
+    QHash<int, QString> translations;
+    for (const QVariantList &row :
+         Query(m_db.get(), QStringLiteral("select WORD_ID, WORD_CLASS from TotalWords")))
+        translations.insert(row.value(0).toInt(), row.value(1).toString());
+    QSet<QString> unsuitable;
+    for (const QStringList &row : SourceRows(QStringLiteral("unsuitable.tsv")))
+        unsuitable << row.value(0).toLower();
+    QVERIFY(unsuitable.size() >= 45);
+    for (const int word : words) {
+        const QString wordName = content.words.value(word).name;
+        QVERIFY2(!translations.value(word).isEmpty(), qPrintable(wordName));
+        QVERIFY2(!unsuitable.contains(wordName.toLower()), qPrintable(wordName));
+    }
+}
+
+void TestSampleStore::basicWordsInTheFirstSyllabusBook_data()
+{
+    QTest::addColumn<QString>("word");
+    const QStringList basic =
+        QStringLiteral(
+            "a I yes no what when where why who how could would should hello goodbye twelve thirteen "
+            "fourteen "
+            "fifteen sixteen seventeen eighteen nineteen twenty Monday Tuesday Wednesday Thursday Friday "
+            "Saturday Sunday January February March April May June July August September October November "
+            "December spring summer autumn winter China Chinese England English grey dad mum")
+            .split(u' ');
+    for (const QString &word : basic)
+        QTest::newRow(qPrintable(word)) << word;
+}
+
+// Every basic word is in the first syllabus book, whatever its letter case.
+void TestSampleStore::basicWordsInTheFirstSyllabusBook()
+{
+    QFETCH(QString, word);
+    TServerContent content;
+    QString error;
+    QVERIFY2(LoadServerContent(m_content, content, &error), qPrintable(error));
+    const TContentBook *junior = nullptr;
+    for (const TContentBook &book : std::as_const(content.books)) {
+        if (book.id == 7)
+            junior = &book;
+    }
+    QVERIFY(junior);
+    const bool found = std::any_of(junior->words.begin(), junior->words.end(), [&](int id) {
+        return content.words.value(id).name.compare(word, Qt::CaseInsensitive) == 0;
+    });
     QVERIFY(found);
-    QCOMPARE(found->words.size(), words);
-    QCOMPARE(QSet<int>(found->words.begin(), found->words.end()).size(), words);
-    const auto stored =
-        Query(m_db.get(), QStringLiteral("select WORD_ID, WORD_NAME, WORD_CLASS from TotalWords"));
-    QHash<int, QString> names;
-    QSet<int> withTranslation;
-    for (const QVariantList &row : stored) {
-        names.insert(row.value(0).toInt(), row.value(1).toString());
-        if (!row.value(2).toString().isEmpty())
-            withTranslation.insert(row.value(0).toInt());
+}
+
+// An American spelling whose British spelling is no word of its own is renamed to it, id
+// and all, with the American spelling in the meaning; one whose British spelling is a word
+// of its own stays, for lookup only, and says so.
+void TestSampleStore::americanSpellingsNamedInTheMeaning()
+{
+    const auto renamed = Query(m_db.get(), QStringLiteral("select WORD_ID, WORD_TRANS from TotalWords where "
+                                                          "WORD_NAME = 'honour'"));
+    QCOMPARE(renamed.size(), 1);
+    QVERIFY(renamed[0].value(1).toString().contains(QStringLiteral("（美式拼写 honor）")));
+    QVERIFY(
+        Query(m_db.get(), QStringLiteral("select 1 from TotalWords where WORD_NAME = 'honor'")).isEmpty());
+    int line = 0;
+    for (const QStringList &row : SourceRows(QStringLiteral("words.tsv"))) {
+        ++line;
+        if (row.value(0) == QLatin1String("honor"))
+            break;
     }
-    for (const int id : found->words) {
-        QVERIFY(!inOtherBands.contains(id));
-        QCOMPARE(content.words.value(id).name, names.value(id));
-        if (translated)
-            QVERIFY2(withTranslation.contains(id), qPrintable(names.value(id)));
+    QCOMPARE(renamed[0].value(0).toInt(), line);
+    const auto kept =
+        Query(m_db.get(), QStringLiteral("select WORD_TRANS from TotalWords where WORD_NAME = 'color'"));
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(kept[0].value(0).toString().contains(QStringLiteral("（美式拼写，英式拼写为 colour）")));
+}
+
+void TestSampleStore::contentCheckRefuses_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("at"); // the file the finding names
+    QTest::newRow("meaning outside GB2312")
+        << "corrections.tsv" << QByteArray("harvest\tmeaning\tn. 闟\n") << "'闟', a character outside GB2312"
+        << "corrections.tsv";
+    QTest::newRow("meaning without part of speech")
+        << "corrections.tsv" << QByteArray("harvest\tmeaning\t爱好；嗜好\n")
+        << "does not start with a part of speech"
+        << "corrections.tsv";
+    QTest::newRow("definition for an example")
+        << "corrections.tsv" << QByteArray("harvest\texample\t\"Harvest\" means something you do for fun.\n")
+        << "is a definition"
+        << "corrections.tsv";
+    QTest::newRow("fragment for an example")
+        << "corrections.tsv" << QByteArray("harvest\texample\tMy favourite harvest.\n")
+        << "shorter than five words"
+        << "corrections.tsv";
+    QTest::newRow("example without the word")
+        << "corrections.tsv" << QByteArray("harvest\texample\tShe walks to school every day.\n")
+        << "does not use the word"
+        << "corrections.tsv";
+    QTest::newRow("example without translation")
+        << "corrections.tsv" << QByteArray("able\ttranslation\t\n") << "the example has no translation"
+        << "corrections.tsv";
+    QTest::newRow("espeak-ng notation")
+        << "corrections.tsv" << QByteArray("harvest\tIPA\thˈɒbɪ ɹ\n") << "espeak-ng's notation"
+        << "corrections.tsv";
+    QTest::newRow("stress inside the onset")
+        << "corrections.tsv" << QByteArray("harvest\tUS-IPA\thˈɑːbi\n") << "inside the syllable's onset"
+        << "corrections.tsv";
+    QTest::newRow("secondary stress after the primary")
+        << "corrections.tsv" << QByteArray("positive\tIPA\tˈpɒzɪˌtɪv\n")
+        << "secondary stress after the primary"
+        << "corrections.tsv";
+    QTest::newRow("offensive word in a school book")
+        << "corrections.tsv" << QByteArray("harvest\tmeaning\tn. 〈冒犯〉爱好\n")
+        << "a vulgar or offensive word"
+        << "books.tsv";
+    QTest::newRow("unsuitable word in a book")
+        << "unsuitable.tsv" << QByteArray("harvest\ttest\n") << "unsuitable for a learner's book"
+        << "books.tsv";
+    QTest::newRow("American spelling in a book")
+        << "books.tsv" << QByteArray("99\t测试\tcolor\n") << "the American spelling of a word of its own"
+        << "books.tsv";
+    QTest::newRow("spellings both British")
+        << "books.tsv" << QByteArray("99\t测试\tcatalogue, license, licence\n") << QString() << QString();
+}
+
+// Each rule of the content check refuses what ships with a fault planted, naming the file
+// and line the fault comes from; the last row: spellings both British pass.
+void TestSampleStore::contentCheckRefuses()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, message);
+    QFETCH(QString, at);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QVERIFY(CopyDir(SourceDir() + QStringLiteral("/data"), data));
+    QVERIFY(PlantLines(data, file, lines));
+    const QString out = dir.filePath(QStringLiteral("Vocamo.mdb"));
+    const RunResult result = RunBuilder(data, out);
+    if (message.isEmpty()) {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        return;
     }
+    QVERIFY(result.exitCode != 0);
+    QVERIFY2(result.errors.contains(message), qPrintable(result.errors));
+    QVERIFY2(QRegularExpression(at + QStringLiteral(":\\d+: ")).match(result.errors).hasMatch(),
+             qPrintable(result.errors));
+    QVERIFY(!QFile::exists(out));
 }
 
 // Every line of the shipped corrections.tsv shows in the store.
@@ -768,19 +975,28 @@ void TestSampleStore::correctionsOfTheSourcesApplied()
                                           {QStringLiteral("usage"), QStringLiteral("WORD_USAGE")},
                                           {QStringLiteral("example"), QStringLiteral("WORD_EXAMPLE")},
                                           {QStringLiteral("translation"), QStringLiteral("WORD_CLASS")},
-                                          {QStringLiteral("explain"), QStringLiteral("WORD_EXPLAIN")}};
+                                          {QStringLiteral("explain"), QStringLiteral("WORD_EXPLAIN")},
+                                          {QStringLiteral("US-IPA"), QStringLiteral("WORD_NEWSYMBOL")}};
+    // A word respelled the British way is stored under its new name; its meaning names the
+    // other spelling after the corrected text.
+    QHash<QString, QString> respelled;
+    for (const QStringList &row : SourceRows(QStringLiteral("spellings.tsv")))
+        respelled.insert(row.value(0), row.value(1));
+    static const QRegularExpression spellingNote(QStringLiteral("（美式拼写[^）]*）"));
     const auto rows = SourceRows(QStringLiteral("corrections.tsv"));
     QVERIFY(!rows.isEmpty());
     for (const QStringList &row : rows) {
         if (!columns.contains(row.value(1)))
             continue;
-        const auto stored =
-            Query(m_db.get(), QStringLiteral("select %1 from TotalWords where WORD_NAME = '%2'")
-                                  .arg(columns.value(row.value(1)), row.value(0)));
+        auto stored = Query(m_db.get(), QStringLiteral("select %1 from TotalWords where WORD_NAME = '%2'")
+                                            .arg(columns.value(row.value(1)), row.value(0)));
+        if (stored.isEmpty() && respelled.contains(row.value(0)))
+            stored = Query(m_db.get(), QStringLiteral("select %1 from TotalWords where WORD_NAME = '%2'")
+                                           .arg(columns.value(row.value(1)), respelled.value(row.value(0))));
         QCOMPARE(stored.size(), 1);
         QString expected = row.value(2).trimmed();
         expected.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
-        QCOMPARE(stored[0].value(0).toString(), expected);
+        QCOMPARE(stored[0].value(0).toString().remove(spellingNote), expected);
     }
 }
 
@@ -804,9 +1020,9 @@ void TestSampleStore::correctionWins_data()
                                      << "WORD_USAGE"
                                      << "5";
     QTest::newRow("generated example") << false << "example"
-                                       << "A corrected sentence."
+                                       << "This corrected sentence uses the word WORD."
                                        << "WORD_EXAMPLE"
-                                       << "A corrected sentence.";
+                                       << "This corrected sentence uses the word WORD.";
     QTest::newRow("generated senses") << false << "explain"
                                       << "n. 1. corrected"
                                       << "WORD_EXPLAIN"
@@ -815,10 +1031,6 @@ void TestSampleStore::correctionWins_data()
                                               << "改过的译文。"
                                               << "WORD_CLASS"
                                               << "改过的译文。";
-    QTest::newRow("empty translation") << true << "translation"
-                                       << ""
-                                       << "WORD_CLASS"
-                                       << "";
 }
 
 // A correction of one field of a generated or hand-written word wins over its source.
@@ -831,11 +1043,13 @@ void TestSampleStore::correctionWins()
     QFETCH(QString, stored);
     const QString word = handWritten ? HandWrittenWords().first().value(0)
                                      : SourceRows(QStringLiteral("words.tsv")).last().value(0);
+    value.replace(QStringLiteral("WORD"), word);
+    stored.replace(QStringLiteral("WORD"), word);
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     QVERIFY(CopyDir(SourceDir() + QStringLiteral("/data"), data));
-    QVERIFY(AppendTo(
-        data + QStringLiteral("/corrections.tsv"),
+    QVERIFY(PlantLines(
+        data, QStringLiteral("corrections.tsv"),
         (word + QLatin1Char('\t') + field + QLatin1Char('\t') + value + QLatin1Char('\n')).toUtf8()));
     const QString out = dir.filePath(QStringLiteral("Vocamo.mdb"));
     const RunResult result = RunBuilder(data, out);

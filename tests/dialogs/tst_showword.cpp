@@ -77,6 +77,7 @@ private slots:
     void labelsAtCreation();
 
     void layoutWithTranscription();
+    void cardShowsBothTranscriptions();
     void layoutWithoutTranscription_data();
     void layoutWithoutTranscription();
     void emptyMeaningKeepsOneLine();
@@ -261,6 +262,15 @@ void TestShowWord::layoutWithTranscription()
     QCOMPARE(m_card->height(), Bottom(m_card->lblTrans) + 11);
     QCOMPARE(m_card->imgBack->height(), Bottom(m_card->lblTrans) + 5);
     QCOMPARE(m_card->width(), 355);
+}
+
+void TestShowWord::cardShowsBothTranscriptions()
+{
+    auto word = MakeWord(QStringLiteral("water"), QStringLiteral("ˈwɔːtə"), QStringLiteral("n. 水"));
+    word->NewSymbol = QStringLiteral("ˈwɔːtər");
+    m_card->DisplayWord(word.get());
+    QCOMPARE(m_card->SymbolLabel->GetSymbol(), QStringLiteral("英 ˈwɔːtə  美 ˈwɔːtər"));
+    QVERIFY(!m_card->SymbolLabel->isHidden());
 }
 
 void TestShowWord::layoutWithoutTranscription_data()

@@ -411,6 +411,10 @@ private slots:
                  QStringLiteral("eks$$n. 字母\r\n【助】x-ray\r\n【例】An x.\r\n一个 x。"));
         QCOMPARE(TWordInfoStrategy::InfoText(bare, false),
                  QStringLiteral("eks$$n. 字母\r\n【助】x-ray\r\n【例】An x."));
+        // With the American transcription beside the British one, both show, labelled.
+        bare.NewSymbol = QStringLiteral("eks ");
+        bare.Symbol = QStringLiteral("eks");
+        QVERIFY(TWordInfoStrategy::InfoText(bare, false).startsWith(QStringLiteral("英 eks  美 eks$$")));
     }
 
     // A word whose texts need more lines than a page holds is shown on several pages that

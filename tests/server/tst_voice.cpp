@@ -16,7 +16,8 @@ std::vector<qint16> Tone(int amplitude, int spike = 0)
 {
     std::vector<qint16> samples(16000);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = qint16(std::lround(amplitude * std::sin(2 * std::numbers::pi * 220.0 * double(i) / 16000)));
+        samples[i] =
+            qint16(std::lround(amplitude * std::sin(2 * std::numbers::pi * 220.0 * double(i) / 16000)));
     if (spike != 0)
         samples[100] = qint16(spike);
     return samples;
@@ -115,7 +116,8 @@ private slots:
         QCOMPARE(facts.sampleRate, 16000);
         QVERIFY2(facts.spokenSeconds >= atLeastSeconds && facts.seconds <= atMostSeconds,
                  qPrintable(QStringLiteral("%1 s, %2 s spoken").arg(facts.seconds).arg(facts.spokenSeconds)));
-        QVERIFY2(std::abs(facts.spokenRmsDb - CommonLoudnessDb) < 1.0, qPrintable(QString::number(facts.spokenRmsDb)));
+        QVERIFY2(std::abs(facts.spokenRmsDb - CommonLoudnessDb) < 1.0,
+                 qPrintable(QString::number(facts.spokenRmsDb)));
         QVERIFY(facts.peakDb < -0.9);
     }
 
@@ -134,7 +136,8 @@ private slots:
         QFETCH(double, lowestHz);
         QFETCH(double, highestHz);
         const double pitch =
-            ReadWaveFacts(TSoundStore::Synthesise(QStringLiteral("good morning everyone"), TVoice(voice))).pitchHz;
+            ReadWaveFacts(TSoundStore::Synthesise(QStringLiteral("good morning everyone"), TVoice(voice)))
+                .pitchHz;
         QVERIFY2(pitch >= lowestHz && pitch <= highestHz, qPrintable(QString::number(pitch)));
     }
 };

@@ -237,14 +237,16 @@ void TestSearchQuery::conditionRunsOnTheSampleStore_data()
     QTest::newRow("term") << "catc" << true << QStringList{"catch", "catcher"};
     QTest::newRow("leading star") << "*apple" << true << QStringList{"apple", "pineapple"};
     QTest::newRow("trailing star") << "appl*" << true
-                                   << QStringList{"apple", "apply", "applause", "application", "applaud"};
+                                   << QStringList{"apple",   "apply",     "applause",  "application",
+                                                  "applaud", "appliance", "applicant", "applicable"};
     QTest::newRow("exact, other case") << "#CAT" << true << QStringList{"cat"};
     QTest::newRow("exact with one-character wildcard") << "#c?t" << true << QStringList{"cat", "cut"};
     QTest::newRow("meaning") << u"苹果"_s << false << QStringList{"apple", "cider"};
     QTest::newRow("name and meaning") << u"apple & 苹果"_s << true << QStringList{"apple"};
     QTest::newRow("group and meaning") << u"(cat | dog) & 猫"_s << true << QStringList{"cat", "wildcat"};
     QTest::newRow("and binds before or")
-        << u"catc | dog & 狗"_s << true << QStringList{"catch", "dog", "catcher", "doggie", "doghouse"};
+        << u"catc | dog & 狗"_s << true
+        << QStringList{"catch", "dog", "catcher", "doggie", "doghouse", "watchdog", "hot dog"};
     QTest::newRow("apostrophe by name searches meanings") << "o'clock" << true << QStringList{"o'clock"};
     QTest::newRow("lone apostrophe") << "'" << false << QStringList{"o'clock"};
     QTest::newRow("quote cannot widen the search") << "x' or 'a' like 'a" << true << QStringList{};

@@ -79,6 +79,40 @@ private:
     }
 
 private slots:
+    // The word card and the word-status page show the British and the American
+    // transcription, labelled, or the one a word has.
+    void bothSymbols_data()
+    {
+        QTest::addColumn<QString>("british");
+        QTest::addColumn<QString>("american");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << "ˈwɔːtə"
+                              << "ˈwɔːtər"
+                              << "英 ˈwɔːtə  美 ˈwɔːtər";
+        QTest::newRow("british only") << "ˈæpl"
+                                      << ""
+                                      << "ˈæpl";
+        QTest::newRow("american only") << " "
+                                       << "ˈæpəl"
+                                       << "ˈæpəl";
+        QTest::newRow("heteronym") << "n. ˈrekɔːd; v. rɪˈkɔːd"
+                                   << "n. ˈrekərd; v. rɪˈkɔːrd"
+                                   << "英 n. ˈrekɔːd; v. rɪˈkɔːd  美 n. ˈrekərd; v. rɪˈkɔːrd";
+        QTest::newRow("none") << ""
+                              << ""
+                              << "";
+    }
+    void bothSymbols()
+    {
+        QFETCH(QString, british);
+        QFETCH(QString, american);
+        QFETCH(QString, shown);
+        TWord word(nullptr, nullptr);
+        word.Symbol = british;
+        word.NewSymbol = american;
+        QCOMPARE(word.BothSymbols(), shown);
+    }
+
     void init()
     {
         fixture = std::make_unique<StoreFixture>();

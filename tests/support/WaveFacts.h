@@ -10,7 +10,7 @@ struct TWaveFacts
     int sampleRate = 0;
     int channels = 0;
     double seconds = 0;
-    double spokenSeconds = 0; // the time above the pause level (about -46 dBFS)
+    double spokenSeconds = 0;  // the time above the pause level (about -46 dBFS)
     double spokenRmsDb = -200; // loudness of the spoken part, dB below full scale
     double peakDb = -200;      // the loudest sample, dB below full scale
     // The median fundamental frequency of the voiced frames (autocorrelation over 40 ms
