@@ -3,7 +3,7 @@
 // page. Runs bin/vocamo with VOCAMO_STARTUP_TIMING=1 and VOCAMO_AUTOLOGIN several times
 // and prints the medians. Targets: dialog within 300 ms, first page within 500 ms.
 //
-// It measures two stores in turn: the shipped one (8,000 words) and one built from the
+// It measures two stores in turn: the shipped one (9,200 words) and one built from the
 // hand-written lines of data/ alone (the part above the importer's marker, about 500
 // words), so that the cost of the generated content shows as the difference.
 
@@ -109,12 +109,27 @@ bool BuildHandWrittenStore(const QString &dir, const QString &binDir)
     const QDir source = QFileInfo(schema).absoluteDir();
     const QString data = dir + QStringLiteral("/data");
     QDir().mkpath(data);
-    const QStringList generatedOnly{QStringLiteral("explain.tsv"), QStringLiteral("corrections.tsv"),
-                                    QStringLiteral("example-translations.tsv")};
+    // Left out too: the files that name words of the whole list (the syllabi, spellings and
+    // unsuitable words), and with them the syllabus books.
+    const QStringList generatedOnly{QStringLiteral("explain.tsv"),
+                                    QStringLiteral("corrections.tsv"),
+                                    QStringLiteral("example-translations.tsv"),
+                                    QStringLiteral("syllabus.tsv"),
+                                    QStringLiteral("spellings.tsv"),
+                                    QStringLiteral("unsuitable.tsv")};
     for (const QString &name : source.entryList({QStringLiteral("*.tsv")}, QDir::Files)) {
         if (!generatedOnly.contains(name) && !CopyHandWritten(source.filePath(name), data + u'/' + name))
             return false;
     }
+    QFile books(data + QStringLiteral("/books.tsv"));
+    if (!books.open(QIODevice::ReadOnly))
+        return false;
+    QStringList kept = QString::fromUtf8(books.readAll()).split(u'\n');
+    books.close();
+    kept.removeIf([](const QString &line) { return line.contains(QStringLiteral("syllabus:")); });
+    if (!books.open(QIODevice::WriteOnly | QIODevice::Truncate) || books.write(kept.join(u'\n').toUtf8()) < 0)
+        return false;
+    books.close();
     for (const QString &folder :
          {QStringLiteral("exercises"), QStringLiteral("reading"), QStringLiteral("writing")}) {
         if (!CopyFolder(source.filePath(folder), data + u'/' + folder))

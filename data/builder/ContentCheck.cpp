@@ -49,13 +49,17 @@ public:
         size_t left = size_t(in.size());
         size_t room = sizeof(out);
         iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
-        const bool converted = valid() && iconv(m_handle, &from, &left, &to, &room) != size_t(-1) && left == 0;
+        const bool converted =
+            valid() && iconv(m_handle, &from, &left, &to, &room) != size_t(-1) && left == 0;
         m_known.insert(c, converted);
         return converted;
     }
 
 private:
-    bool valid() const { return m_handle != reinterpret_cast<iconv_t>(-1); } // NOLINT(performance-no-int-to-ptr)
+    bool valid() const
+    {
+        return m_handle != reinterpret_cast<iconv_t>(-1);
+    } // NOLINT(performance-no-int-to-ptr)
     iconv_t m_handle;
     QHash<char32_t, bool> m_known;
 };
@@ -177,9 +181,9 @@ QString TranscriptionProblem(const QString &ipa)
     for (QString variant : ipa.split(u';')) {
         variant.remove(label);
         const qsizetype primary = variant.indexOf(u'ˈ');
-        const qsizetype firstMark = std::min<qsizetype>(primary < 0 ? variant.size() : primary,
-                                                        variant.indexOf(u'ˌ') < 0 ? variant.size()
-                                                                                  : variant.indexOf(u'ˌ'));
+        const qsizetype firstMark =
+            std::min<qsizetype>(primary < 0 ? variant.size() : primary,
+                                variant.indexOf(u'ˌ') < 0 ? variant.size() : variant.indexOf(u'ˌ'));
         const QString onset = variant.left(firstMark);
         if (firstMark < variant.size() && !onset.isEmpty()
             && std::none_of(onset.begin(), onset.end(), [](QChar c) { return vowels.contains(c); }))
@@ -197,12 +201,12 @@ QStringList BritishSpellings(const QString &word)
         const char *american;
         const char *british;
     };
-    static const Rule endings[] = {{"or", "our"},           {"ors", "ours"},       {"er", "re"},
-                                   {"ers", "res"},          {"ize", "ise"},        {"izes", "ises"},
-                                   {"ized", "ised"},        {"izing", "ising"},    {"ization", "isation"},
-                                   {"yze", "yse"},          {"og", "ogue"},        {"eled", "elled"},
-                                   {"eling", "elling"},     {"eler", "eller"},     {"ense", "ence"},
-                                   {"orful", "ourful"},     {"orite", "ourite"},   {"orable", "ourable"}};
+    static const Rule endings[] = {{"or", "our"},       {"ors", "ours"},     {"er", "re"},
+                                   {"ers", "res"},      {"ize", "ise"},      {"izes", "ises"},
+                                   {"ized", "ised"},    {"izing", "ising"},  {"ization", "isation"},
+                                   {"yze", "yse"},      {"og", "ogue"},      {"eled", "elled"},
+                                   {"eling", "elling"}, {"eler", "eller"},   {"ense", "ence"},
+                                   {"orful", "ourful"}, {"orite", "ourite"}, {"orable", "ourable"}};
     static const QHash<QString, QString> whole{{QStringLiteral("gray"), QStringLiteral("grey")},
                                                {QStringLiteral("plow"), QStringLiteral("plough")},
                                                {QStringLiteral("mom"), QStringLiteral("mum")},
@@ -246,7 +250,8 @@ void CheckContent(const Content &content, QStringList &errors)
                 errors << QStringLiteral("%1: book '%2' holds '%3', unsuitable for a learner's book (%4)")
                               .arg(book->from, book->name, word.name, content.unsuitable.value(index));
             } else if (content.secondSpellings.contains(index)) {
-                errors << QStringLiteral("%1: book '%2' holds '%3', the American spelling of a word of its own (%4)")
+                errors << QStringLiteral(
+                              "%1: book '%2' holds '%3', the American spelling of a word of its own (%4)")
                               .arg(book->from, book->name, word.name, content.secondSpellings.value(index));
             } else if (!book->extended
                        && (word.meaning.contains(QStringLiteral("〈粗〉"))
@@ -268,7 +273,8 @@ void CheckContent(const Content &content, QStringList &errors)
         if (!problem.isEmpty())
             errors << Finding(word.from.example, word.name, problem);
         else if (word.translation.isEmpty())
-            errors << Finding(word.from.translation, word.name, QStringLiteral("the example has no translation"));
+            errors << Finding(word.from.translation, word.name,
+                              QStringLiteral("the example has no translation"));
         if (const QString ipa = TranscriptionProblem(word.symbol); !ipa.isEmpty())
             errors << Finding(word.from.symbol, word.name, ipa);
         if (const QString ipa = TranscriptionProblem(word.usSymbol); !ipa.isEmpty())
