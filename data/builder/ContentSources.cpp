@@ -243,6 +243,21 @@ void NameOtherSpellings(Content &content, const QList<SpellingNote> &notes)
     }
 }
 
+// A synonym or antonym named by another spelling (a word renamed by spellings.tsv) is
+// written by the word's name today.
+void NameRelationsAsTheWords(Content &content)
+{
+    for (WordEntry &word : content.words) {
+        for (QStringList *relations : {&word.synonyms, &word.antonyms}) {
+            for (QString &name : *relations) {
+                const int other = content.indexOf(name);
+                if (other >= 0)
+                    name = content.words.at(other).name;
+            }
+        }
+    }
+}
+
 void ReadExamples(const QString &dir, Content &content, QStringList &errors)
 {
     ForEachRow(dir, QStringLiteral("examples.tsv"), errors, [&](const Row &row, const Reporter &report) {
@@ -399,6 +414,52 @@ void ReadCorrections(const QString &dir, Content &content, QStringList &errors)
             }
             firstLine.insert(key, row.line);
         });
+}
+
+// collocations.tsv: word, collocation, Chinese gloss, one line per collocation (at most six
+// per word shown). Each word's note gets a paragraph "常用搭配：" with them (its English part
+// "Common phrases:"); a word without a note gets one: its meaning ("释义：", as the card
+// shows it) and the collocations. Runs once the notes and the corrections are in.
+void ReadCollocations(const QString &dir, Content &content, QStringList &errors)
+{
+    constexpr int shown = 6;
+    QHash<int, QList<QPair<QString, QString>>> byWord;
+    QList<int> order;
+    ForEachOptionalRow(
+        dir, QStringLiteral("collocations.tsv"), errors, [&](const Row &row, const Reporter &report) {
+            if (row.fields.size() != 3 || row.fields[1].isEmpty() || row.fields[2].isEmpty()) {
+                report(row.line, QStringLiteral("expected word, collocation and Chinese gloss"));
+                return;
+            }
+            const int word = RowWord(content, row, report);
+            if (word < 0)
+                return;
+            if (!byWord.contains(word))
+                order << word;
+            byWord[word] << qMakePair(row.fields[1], row.fields[2]);
+        });
+    QHash<int, int> noteOf;
+    for (int i = 0; i < content.notes.size(); ++i)
+        noteOf.insert(content.notes.at(i).word, i);
+    for (const int word : std::as_const(order)) {
+        QStringList chinese, english;
+        for (const auto &[collocation, gloss] : byWord.value(word).mid(0, shown)) {
+            chinese << collocation + u' ' + gloss;
+            english << collocation;
+        }
+        const QString zh = QStringLiteral("常用搭配：") + chinese.join(QStringLiteral("；"));
+        const QString en = QStringLiteral("Common phrases: ") + english.join(QStringLiteral(", "));
+        if (const auto it = noteOf.constFind(word); it != noteOf.constEnd()) {
+            NoteEntry &note = content.notes[*it];
+            note.chinese += QStringLiteral("\r\n") + zh;
+            note.english += QStringLiteral("\r\n") + en;
+        } else {
+            QString meaning = content.words.at(word).meaning;
+            meaning.replace(QStringLiteral("\r\n"), QStringLiteral("；"));
+            content.notes << NoteEntry{
+                word, QStringLiteral("释义：") + meaning + QStringLiteral("\r\n") + zh, en, {}};
+        }
+    }
 }
 
 // syllabus.tsv: word, syllabi (comma-separated names of SyllabusNames(); "-" for none)
@@ -674,8 +735,10 @@ bool ReadContent(const QString &dataDir, Content &content, QStringList &errors)
     ReadExampleTranslations(dataDir, content, errors);
     ReadCorrections(dataDir, content, errors);
     NameOtherSpellings(content, spellings);
+    NameRelationsAsTheWords(content);
     ReadExamples(dataDir, content, errors);
     ReadNotes(dataDir, content, errors);
+    ReadCollocations(dataDir, content, errors);
     ReadSyllabi(dataDir, content, errors);
     ReadUnsuitable(dataDir, content, errors);
     ReadBooks(dataDir, content, errors);

@@ -816,6 +816,7 @@ constexpr int KindStride = 100000;
 struct WordFacts
 {
     int index = 0;
+    int level = 0; // the word's level in syllabus.tsv (1 初中 .. 5 拓展)
     QString name, symbol, firstMeaning, allMeanings, partOfSpeech, example, translation;
 };
 
@@ -844,11 +845,18 @@ class Generator
 public:
     Generator(const Content &content, TServerContent &bank) : m_bank(bank)
     {
+        // Only the words of the books: the checked ones, never a word kept out of them.
+        QSet<int> inBooks;
+        for (const QList<BookEntry> *books : {&content.books, &content.trackBooks}) {
+            for (const BookEntry &book : *books)
+                inBooks.unite(QSet<int>(book.words.begin(), book.words.end()));
+        }
         for (int i = 0; i < content.words.size(); ++i) {
-            const WordFacts facts = FactsOf(content.words.at(i), i);
+            WordFacts facts = FactsOf(content.words.at(i), i);
+            facts.level = content.levels.value(i, 0);
             // Only real words with a meaning and a transcription; generated benchmark words are left out.
-            if (!facts.firstMeaning.isEmpty() && !facts.symbol.isEmpty()
-                && !facts.name.contains(QLatin1Char(' '))
+            if (inBooks.contains(i) && !facts.firstMeaning.isEmpty() && !facts.symbol.isEmpty()
+                && !facts.name.contains(QLatin1Char(' ')) && !content.unsuitable.contains(i)
                 && !content.words.at(i).meaning.contains(QStringLiteral("合成词条")))
                 m_words.append(facts);
         }
@@ -886,14 +894,15 @@ public:
     }
 
 private:
-    // Three other words for the choices, of the same part of speech where possible, whose
-    // first meanings (and names) differ from the word's.
+    // Three other words for the choices, of the same part of speech and level where
+    // possible, whose first meanings (and names) differ from the word's.
     QList<const WordFacts *> distractors(const WordFacts &word, QRandomGenerator &random) const
     {
         QList<const WordFacts *> chosen;
-        for (int attempt = 0; attempt < 400 && chosen.size() < 3; ++attempt) {
+        for (int attempt = 0; attempt < 600 && chosen.size() < 3; ++attempt) {
             const WordFacts &other = m_words[qsizetype(random.bounded(int(m_words.size())))];
-            const bool samePart = other.partOfSpeech == word.partOfSpeech || attempt >= 200;
+            const bool sameLevel = other.level == word.level || attempt >= 400;
+            const bool samePart = (other.partOfSpeech == word.partOfSpeech && sameLevel) || attempt >= 500;
             const bool clash = std::any_of(chosen.begin(), chosen.end(), [&](const WordFacts *c) {
                 return c->name == other.name || c->firstMeaning == other.firstMeaning
                        || c->symbol == other.symbol;
@@ -989,6 +998,8 @@ private:
             break;
         }
         default:
+            if (word.symbol.contains(u';'))
+                return false; // a heteronym's two transcriptions make no question
             text = QStringLiteral("Which word is pronounced /%1/?").arg(word.symbol);
             if (!choose(
                     word, random, [](const WordFacts &w) { return w.name; }, row))

@@ -1,5 +1,7 @@
 #include "LibrarySources.h"
 
+#include "ArticleWords.h"
+
 #include "NoteRtf.h"
 #include "store/Routine.h"
 #include "sync/protocol/ReadingKeys.h"
@@ -181,7 +183,25 @@ bool CheckNumber(const SourceFile &source, QHash<int, QString> &seen, QStringLis
     return true;
 }
 
-void ReadArticles(const QString &folder, TServerContent &content, QStringList &errors)
+// The article's blocks, then its word list under the heading "生词表", one line per word.
+QList<TextBlock> WithWordList(QList<TextBlock> blocks, int level, const Content *words)
+{
+    if (!words)
+        return blocks;
+    QStringList text;
+    for (const TextBlock &block : std::as_const(blocks))
+        text << block.text;
+    const QList<ArticleWord> list = WordsAboveLevel(text.join(u'\n'), level, *words);
+    if (list.isEmpty())
+        return blocks;
+    blocks.append(TextBlock{TextBlock::Heading, QStringLiteral("生词表")});
+    for (const ArticleWord &word : list)
+        blocks.append(TextBlock{TextBlock::Line, word.name + QStringLiteral("  ") + word.meaning});
+    return blocks;
+}
+
+void ReadArticles(const QString &folder, TServerContent &content, QStringList &errors,
+                  const Content *wordList)
 {
     static const QStringList levels{QStringLiteral("初级"), QStringLiteral("中级"), QStringLiteral("高级")};
     QHash<int, QString> seen;
@@ -223,7 +243,8 @@ void ReadArticles(const QString &folder, TServerContent &content, QStringList &e
         article.title = source.title;
         article.hash = Md5Hex(QStringLiteral("reading/") + QFileInfo(path).completeBaseName());
         article.sequence = int(content.articles.size()) + 1;
-        article.material = ZipBytes(ArticleRtf(source.title, blocks), article.hash + QStringLiteral(".rtf"));
+        article.material = ZipBytes(ArticleRtf(source.title, WithWordList(blocks, level, wordList)),
+                                    article.hash + QStringLiteral(".rtf"));
         if (article.material.isEmpty()) {
             errors << Where(path, 0) + QStringLiteral("cannot be zipped");
             continue;
@@ -332,10 +353,10 @@ int WordCount(const QList<TextBlock> &blocks)
     return count;
 }
 
-bool ReadLibraries(const QString &dataDir, TServerContent &content, QStringList &errors)
+bool ReadLibraries(const QString &dataDir, TServerContent &content, QStringList &errors, const Content *words)
 {
     const qsizetype before = errors.size();
-    ReadArticles(QDir(dataDir).filePath(QStringLiteral("reading")), content, errors);
+    ReadArticles(QDir(dataDir).filePath(QStringLiteral("reading")), content, errors, words);
     ReadTopics(QDir(dataDir).filePath(QStringLiteral("writing")), content, errors);
     return errors.size() == before;
 }

@@ -26,9 +26,14 @@ QByteArray ArticleRtf(const QString &title, const QList<TextBlock> &blocks);
 // The words of the blocks: runs of letters or digits (apostrophes and hyphens inside).
 int WordCount(const QList<TextBlock> &blocks);
 
+struct Content;
+
 // Reads dataDir/reading and dataDir/writing into content (chapters, articles, topics).
-// False when any file has a problem; errors then names them all.
-bool ReadLibraries(const QString &dataDir, TServerContent &content, QStringList &errors);
+// With words, each article ends in its "生词表": the words above its reader's level with
+// their meanings (ArticleWords.h). False when any file has a problem; errors then names
+// them all.
+bool ReadLibraries(const QString &dataDir, TServerContent &content, QStringList &errors,
+                   const Content *words = nullptr);
 
 // The limits the sources are held to.
 inline constexpr int kMinArticleWords = 150;

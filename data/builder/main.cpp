@@ -146,7 +146,7 @@ int main(int argc, char *argv[])
                 << " recording(s) of the listening items could not be made; nothing written\n";
             return 1;
         }
-        if (!ReadLibraries(options.data, server, errors)) {
+        if (!ReadLibraries(options.data, server, errors, &content)) {
             for (const QString &line : errors)
                 err << line << "\n";
             err << "vocamo-build-store: " << errors.size()

@@ -479,6 +479,27 @@ def espeak_ipa(words):
     return {w: fix_ipa(ipa) for w, ipa in zip(words, out)}
 
 
+# A meaning's senses by part of speech: "n. 记录；唱片\\nv. 录制" -> {"n.": {"记录", "唱片"}, "v.": {"录制"}}.
+def senses_by_pos(meaning):
+    out = {}
+    for part in meaning.replace("\r\n", "\\n").split("\\n"):
+        pos, _, glosses = part.strip().partition(" ")
+        if pos.endswith("."):
+            out.setdefault(pos, set()).update(
+                re.sub(r"（[^）]*）|〈[^〉]*〉", "", g).strip() for g in glosses.split("；") if g.strip())
+    return out
+
+
+def same_sense(a, b, synonym):
+    """Whether two meanings can be related: synonyms share a gloss under one part of speech,
+    antonyms share a part of speech."""
+    x, y = senses_by_pos(a), senses_by_pos(b)
+    common = set(x) & set(y)
+    if not synonym:
+        return bool(common)
+    return any(x[pos] & y[pos] for pos in common)
+
+
 # espeak-ng's output and what fix_ipa makes of it (run with --self-test).
 FIX_IPA_CASES = [
     ("ɹˈiəli", "ˈriəli"),           # the stress mark before the onset, r
@@ -495,11 +516,25 @@ FIX_IPA_CASES = [
 ]
 
 
+# Pairs of meanings and whether they may be related as synonyms / as antonyms.
+SAME_SENSE_CASES = [
+    ("adj. 大的；巨大的", "adj. 大的；大量的", True, True),
+    ("n. 钩子\\nv. 钩住", "v. 浸泡；浸湿", False, True),   # hook / soak: no shared sense
+    ("adj. 热的", "adj. 冷的；寒冷的", False, True),          # hot / cold: antonyms, not synonyms
+    ("n. 氧；氧气", "n. 字母O", False, True),
+    ("num. 一", "adj. 一个的", False, False),
+    ("adj. 〈俚〉酷的；很棒的", "adj. 很棒的", True, True),    # labels are not part of a gloss
+]
+
+
 def self_test():
     failed = [(given, fix_ipa(given), wanted) for given, wanted in FIX_IPA_CASES if fix_ipa(given) != wanted]
+    for a, b, synonym, antonym in SAME_SENSE_CASES:
+        if same_sense(a, b, True) != synonym or same_sense(a, b, False) != antonym:
+            failed.append((a + " / " + b, (same_sense(a, b, True), same_sense(a, b, False)), (synonym, antonym)))
     for given, made, wanted in failed:
         print("fix_ipa(%r) = %r, not %r" % (given, made, wanted))
-    print("%d passed, %d failed" % (len(FIX_IPA_CASES) - len(failed), len(failed)))
+    print("%d passed, %d failed" % (len(FIX_IPA_CASES) + len(SAME_SENSE_CASES) - len(failed), len(failed)))
     return 1 if failed else 0
 
 
@@ -662,6 +697,24 @@ def main():
         if len(r) >= 2:
             corrections[r[0].strip().lower()][r[1].strip()] = r[2].strip() if len(r) > 2 else ""
 
+    # The meaning each word's card shows (corrections included): synonyms and antonyms are
+    # kept only between words of the list that can share a sense (same_sense), none with a
+    # word kept out of the books (unsuitable.tsv) or a single letter.
+    card = {r[0].lower(): r[2] for r in hand_rows}
+    card.update({w: verbatim[w].split("\t")[2] if w in verbatim else chosen[w][0] for w in order})
+    card.update({w: c["meaning"] for w, c in corrections.items() if "meaning" in c})
+    unsuitable = {r[0].lower() for r in rows(read_lines(os.path.join(data, "unsuitable.tsv")))} \
+        if os.path.exists(os.path.join(data, "unsuitable.tsv")) else set()
+
+    def relatable(word, other, synonym):
+        return (other in card and other not in unsuitable and len(other) > 1 and other != word
+                and same_sense(card[word], card[other], synonym))
+
+    def related_by_sense(word, limit):
+        syn, ant, rel = related(word, 50)
+        return ([x for x in syn if relatable(word, x, True)][:limit],
+                [x for x in ant if relatable(word, x, False)][:3], rel)
+
     def related(word, limit=6):
         """Synonyms, antonyms and related words from WordNet."""
         syn, ant, rel = [], [], []
@@ -754,7 +807,7 @@ def main():
             found = ["I often use the word \"%s\"." % w]
             example_source = "importer:placeholder"
             problems = problems + ["no example sentence"]
-        syn, ant, _ = related(w, 4)
+        syn, ant, _ = related_by_sense(w, 4)
         r = rank.get(w, 10 ** 6)
         usage = 5 if r <= 1000 else 4 if r <= 3000 else 3 if r <= 5000 else 2 if r <= 8000 else 1
         line = "\t".join([w, ipa[w], meaning, str(usage), found[0], "", ",".join(syn), ",".join(ant)])
@@ -816,10 +869,18 @@ def main():
     # ---- notes.tsv for the most common words without a hand-written note
     notes_hand = hand_part(os.path.join(data, "notes.tsv"))
     noted = {r[0].lower() for r in rows(notes_hand)}
+    # A hand-written note under the British spelling notes the word spelled the American way
+    # in words.tsv (spellings.tsv: American, British).
+    spellings_path = os.path.join(data, "spellings.tsv")
+    if os.path.exists(spellings_path):
+        noted |= {r[0].lower() for r in rows(read_lines(spellings_path)) if len(r) > 1 and r[1].lower() in noted}
     note_rows = []
     meanings = {r[0].lower(): r[2] for r in hand_rows}
     meanings.update({w: verbatim[w].split("\t")[2] if w in verbatim else chosen[w][0] for w in order})
     meanings.update({w: c["meaning"] for w, c in corrections.items() if "meaning" in c})
+    # A note's 常用搭配 come from collocations.tsv, written by hand; the store builder adds
+    # them to every note (and makes a note for a word that has none). WordNet's compounds
+    # (oxygen debt, think factory) are no collocations a learner needs.
     with_links = 0
     for i, w in enumerate(ranked):
         lw = w.lower()
@@ -827,7 +888,7 @@ def main():
             continue
         if i >= NOTE_WORDS and with_links >= NOTE_WORDS:
             break
-        syn, ant, rel = related(lw, 6)
+        syn, ant, rel = related_by_sense(lw, 6)
         links = []
         for x in syn + ant + rel:
             if x in in_list and x != lw and x not in links:
@@ -835,8 +896,6 @@ def main():
         links = [next(n for n in all_words if n.lower() == x) if x in hand_set else x for x in links[:6]]
         if i >= NOTE_WORDS and not links:
             continue
-        collocations = sorted(set(wn.multiword.get(lw, [])), key=lambda c: (-c[0], c[1]))
-        collocations = [p for _, p in collocations if len(p.split()) <= 3][:6]
         chinese = ["释义：" + meanings[lw].replace("\\n", "；")]
         english = []
         senses = wn.senses(lw)
@@ -846,9 +905,6 @@ def main():
             if ex:
                 line += ' — "%s"' % clean(ex[0])
             english.append(line)
-        if collocations:
-            chinese.append("常用搭配：" + "，".join(collocations))
-            english.append("Common phrases: " + ", ".join(collocations))
         if syn:
             chinese.append("近义词：" + "，".join(syn))
         if ant:

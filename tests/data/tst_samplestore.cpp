@@ -187,6 +187,9 @@ private slots:
     void handWrittenWordsUnchanged();
     void notesLinkToExistingWords();
     void notesAgreeWithTheCard();
+    void relationsShareASense();
+    void generatedQuestionsOnBookWords();
+    void readingKeysAreNotTheLongest();
     void syllabusBooks_data();
     void syllabusBooks();
     void basicWordsInTheFirstSyllabusBook_data();
@@ -383,16 +386,16 @@ void TestSampleStore::exampleDeciphers()
 
 void TestSampleStore::synonymsAndAntonymsDecipher()
 {
-    const auto rows =
-        Query(m_db.get(),
-              QStringLiteral("select WORD_SYNONYMY, WORD_ANTONYM from TotalWords where WORD_NAME = 'able'"));
+    const auto rows = Query(
+        m_db.get(),
+        QStringLiteral("select WORD_SYNONYMY, WORD_ANTONYM from TotalWords where WORD_NAME = 'afraid'"));
     const auto synonyms =
         DecipherHexText(rows[0].value(0).toString(), ContentKeys::Text(ContentKeys::Synonym), 0);
     const auto antonyms =
         DecipherHexText(rows[0].value(1).toString(), ContentKeys::Text(ContentKeys::Antonym), 0);
     QVERIFY(synonyms && antonyms);
-    QCOMPARE(*synonyms, QStringLiteral("capable"));
-    QCOMPARE(*antonyms, QStringLiteral("unable"));
+    QCOMPARE(*synonyms, QStringLiteral("scared"));
+    QCOMPARE(*antonyms, QStringLiteral("brave"));
     const auto none =
         Query(m_db.get(),
               QStringLiteral("select WORD_SYNONYMY, WORD_ANTONYM from TotalWords where WORD_NAME = 'zoo'"));
@@ -775,6 +778,135 @@ void TestSampleStore::notesAgreeWithTheCard()
         ++compared;
     }
     QVERIFY(compared > 2000);
+}
+
+// A meaning's glosses by part of speech, labels and notes in brackets left out.
+QHash<QString, QSet<QString>> SensesByPartOfSpeech(const QString &meaning)
+{
+    static const QRegularExpression bracketed(QStringLiteral("（[^）]*）|〈[^〉]*〉"));
+    QHash<QString, QSet<QString>> senses;
+    for (const QString &line : meaning.split(QStringLiteral("\r\n"))) {
+        const QString pos = line.section(u' ', 0, 0);
+        if (!pos.endsWith(u'.'))
+            continue;
+        for (QString gloss : line.section(u' ', 1).split(QStringLiteral("；"), Qt::SkipEmptyParts)) {
+            gloss.remove(bracketed);
+            if (!gloss.trimmed().isEmpty())
+                senses[pos].insert(gloss.trimmed());
+        }
+    }
+    return senses;
+}
+
+// The synonyms (Z) and antonyms (B) of the words of the list are words of the list in the
+// same sense: a synonym shares a gloss under one part of speech, an antonym a part of speech;
+// no single letters, no word kept out of the books.
+void TestSampleStore::relationsShareASense()
+{
+    QHash<QString, QString> meanings;
+    const auto rows =
+        Query(m_db.get(),
+              QStringLiteral("select WORD_NAME, WORD_TRANS, WORD_SYNONYMY, WORD_ANTONYM from TotalWords"));
+    for (const QVariantList &row : rows)
+        meanings.insert(row.value(0).toString().toLower(), row.value(1).toString());
+    QSet<QString> unsuitable;
+    for (const QStringList &row : SourceRows(QStringLiteral("unsuitable.tsv")))
+        unsuitable << row.value(0).toLower();
+    int synonyms = 0;
+    for (const QVariantList &row : rows) {
+        const auto mine = SensesByPartOfSpeech(row.value(1).toString());
+        for (int kind = 0; kind < 2; ++kind) {
+            const QString stored = row.value(2 + kind).toString();
+            if (stored.isEmpty())
+                continue;
+            const auto text = DecipherHexText(
+                stored, ContentKeys::Text(kind == 0 ? ContentKeys::Synonym : ContentKeys::Antonym), 0);
+            QVERIFY(text);
+            for (const QString &other : text->split(u',', Qt::SkipEmptyParts)) {
+                const QString what = row.value(0).toString() + u'/' + other;
+                QVERIFY2(other.size() > 1 && !unsuitable.contains(other.toLower()), qPrintable(what));
+                QVERIFY2(meanings.contains(other.toLower()), qPrintable(what));
+                const auto theirs = SensesByPartOfSpeech(meanings.value(other.toLower()));
+                bool shared = false;
+                for (auto it = mine.begin(); it != mine.end() && !shared; ++it)
+                    shared = theirs.contains(it.key())
+                             && (kind == 1 || it.value().intersects(theirs.value(it.key())));
+                QVERIFY2(shared, qPrintable(what));
+                synonyms += kind == 0 ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY2(synonyms > 500, qPrintable(QString::number(synonyms)));
+}
+
+// The questions made from the words (ids from 1,000,000: kind x 100,000 + the word's id) ask
+// only about words of the books, never about one kept out of them; the choices of a meaning
+// question are meanings of the key's part of speech.
+void TestSampleStore::generatedQuestionsOnBookWords()
+{
+    TServerContent content;
+    QString error;
+    QVERIFY2(LoadServerContent(m_content, content, &error), qPrintable(error));
+    QSet<int> inBooks;
+    for (const TContentBook &book : std::as_const(content.books))
+        inBooks.unite(QSet<int>(book.words.begin(), book.words.end()));
+    QSet<QString> unsuitable;
+    for (const QStringList &row : SourceRows(QStringLiteral("unsuitable.tsv")))
+        unsuitable << row.value(0).toLower();
+    int generated = 0, meaningQuestions = 0, samePart = 0;
+    for (const TContentQuestion &question : std::as_const(content.questions)) {
+        if (question.id < 1000000)
+            continue;
+        ++generated;
+        const int word = (question.id - 1000000) % 100000; // the word's id: its line in words.tsv
+        QVERIFY2(inBooks.contains(word), qPrintable(QString::number(question.id)));
+        QVERIFY2(!unsuitable.contains(content.words.value(word).name.toLower()),
+                 qPrintable(content.words.value(word).name));
+        if ((question.id - 1000000) / 100000 == 1 && question.choices.size() == 4) {
+            ++meaningQuestions;
+            const QString part = question.choices.value(question.keyIndex - 1).text.section(u' ', 0, 0);
+            samePart +=
+                std::all_of(question.choices.begin(), question.choices.end(),
+                            [&](const TContentChoice &c) { return c.text.section(u' ', 0, 0) == part; });
+        }
+    }
+    QVERIFY(generated > 100);
+    qInfo("generated questions: %d; meaning questions whose choices share the key's part of speech: %d of %d",
+          generated, samePart, meaningQuestions);
+    QVERIFY(samePart * 100 >= meaningQuestions * 95);
+}
+
+// In carefully written papers the right option is the longest one in about a quarter of the
+// questions; a learner who learns that "the longest is right" learns nothing about English.
+void TestSampleStore::readingKeysAreNotTheLongest()
+{
+    TServerContent content;
+    QString error;
+    QVERIFY2(LoadServerContent(m_content, content, &error), qPrintable(error));
+    QSet<QString> readingChapters;
+    for (const TContentChapter &chapter : std::as_const(content.chapters)) {
+        if (chapter.title.contains(QStringLiteral("阅读")) && chapter.parentId == QLatin1String("0000")) {
+            const QStringList below = TServerContent::chapterAndBelow(content.chapters, chapter.id);
+            readingChapters.unite(QSet<QString>(below.begin(), below.end()));
+        }
+    }
+    QVERIFY(!readingChapters.isEmpty());
+    int reading = 0, longest = 0;
+    for (const TContentQuestion &question : std::as_const(content.questions)) {
+        if (question.choices.size() < 3 || question.keyIndex < 1
+            || question.keyIndex > question.choices.size() || !readingChapters.contains(question.chapterId))
+            continue;
+        ++reading;
+        const qsizetype key = question.choices.at(question.keyIndex - 1).text.size();
+        const bool isLongest =
+            std::all_of(question.choices.begin(), question.choices.end(), [&](const TContentChoice &c) {
+                return &c == &question.choices.at(question.keyIndex - 1) || c.text.size() < key;
+            });
+        longest += isLongest ? 1 : 0;
+    }
+    qInfo("reading questions whose key is the longest option: %d of %d", longest, reading);
+    QVERIFY(reading >= 20);
+    QVERIFY2(longest * 100 < reading * 35, qPrintable(QStringLiteral("%1 of %2").arg(longest).arg(reading)));
 }
 
 void TestSampleStore::syllabusBooks_data()

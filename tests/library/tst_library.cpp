@@ -128,7 +128,11 @@ private slots:
                      "A Walk by the River\nTom and Mary walk by the river after school. "
                      "They say \"hello\" to the old {fisherman} and his dog.\nOn the Bridge\n")),
                  qPrintable(text.left(200)));
-        QCOMPARE(text.trimmed().split(QLatin1Char('\n')).size(), 5);
+        // Then the words above a 初中 reader's level, with their first meanings.
+        const QStringList lines = text.trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.at(5), QStringLiteral("生词表"));
+        QVERIFY2(lines.at(6).startsWith(QStringLiteral("fisherman  n. ")), qPrintable(lines.at(6)));
 
         QCOMPARE(content.topics.size(), 1);
         const TContentTopic &topic = content.topics.first();
@@ -150,6 +154,52 @@ private slots:
         QVERIFY(vocamo::ParseRtf(topic.texts.at(2).content)
                     .plainText()
                     .contains(QStringLiteral("out \\ and birds")));
+    }
+
+    // An article ends in the words its reader may not know yet: those above the reader's
+    // level, in any form, each once in order of first use; none when there are none.
+    void articleEndsInItsWordList_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QStringList>("listed");
+        // evaluate: 高考; abolish: 四级 and 六级 (first 四级); fisherman: 拓展; went, studies: 初中.
+        QTest::newRow("初级 (a 初中 reader)") << 1 << QStringList{"evaluate", "abolish", "fisherman"};
+        QTest::newRow("中级 (a 高考 reader)") << 2 << QStringList{"abolish", "fisherman"};
+        QTest::newRow("高级 (a 四级 reader)") << 3 << QStringList{"fisherman"};
+    }
+    void articleEndsInItsWordList()
+    {
+        QFETCH(int, level);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        QVERIFY(MakeDataDir(dir.path(), Fixtures()));
+        static const QStringList chapters{QStringLiteral("初级"), QStringLiteral("中级"),
+                                          QStringLiteral("高级")};
+        QString body = QStringLiteral("She went home and evaluated her studies. They abolished the old rule. "
+                                      "A fisherman evaluates the weather.");
+        for (int i = 0; i < 30; ++i)
+            body += QStringLiteral(" The girl and her brother walk to school.");
+        QFile article(dir.filePath(QStringLiteral("reading/03-trees-in-the-town.md")));
+        QVERIFY(article.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        article.write(QStringLiteral("# Trees in the Town\nchapter: %1 / 环境\nlevel: %2\n\n%3\n")
+                          .arg(chapters.at(level - 1))
+                          .arg(level)
+                          .arg(body)
+                          .toUtf8());
+        article.close();
+        const QString out = dir.filePath(QStringLiteral("content.db"));
+        const Run run = Build(dir.path(), out);
+        QCOMPARE(run.errors, QString());
+        TServerContent content;
+        QString error;
+        QVERIFY2(LoadServerContent(out, content, &error), qPrintable(error));
+        const QStringList lines = ArticleText(content.articles.last().material).trimmed().split(u'\n');
+        const qsizetype heading = lines.indexOf(QStringLiteral("生词表"));
+        QVERIFY(heading > 0);
+        QStringList words;
+        for (const QString &line : lines.mid(heading + 1))
+            words << line.section(QStringLiteral("  "), 0, 0);
+        QCOMPARE(words, listed);
     }
 
     void refusesBrokenSources_data()

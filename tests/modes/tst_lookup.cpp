@@ -379,18 +379,18 @@ private slots:
 
     void qShowsEverythingTheWordHolds()
     {
-        openOver(QStringLiteral("accept"));
+        openOver(QStringLiteral("afraid"));
         Press(*world, Qt::Key_Q);
         auto *info = top<TWordInfoStrategy>();
         QVERIFY(info);
         const QString page = world->Grid()->Cell(1, 0)->Text();
-        QCOMPARE(world->Grid()->Cell(0, 0)->Text(), QStringLiteral("accept"));
-        QVERIFY(page.contains(QStringLiteral("【近】receive")));
-        QVERIFY(page.contains(QStringLiteral("【反】refuse")));
-        QVERIFY(page.contains(QStringLiteral("【例】He accepted the invitation")));
-        QVERIFY(page.contains(QStringLiteral("他接受了聚会的邀请。")));
+        QCOMPARE(world->Grid()->Cell(0, 0)->Text(), QStringLiteral("afraid"));
+        QVERIFY(page.contains(QStringLiteral("【近】scared")));
+        QVERIFY(page.contains(QStringLiteral("【反】brave")));
+        QVERIFY(page.contains(QStringLiteral("【例】The little girl is afraid of the dark.")));
+        QVERIFY(page.contains(QStringLiteral("那个小女孩怕黑。")));
         Press(*world, Qt::Key_D); // the example's translation hidden, the pages built again
-        QVERIFY(!world->Grid()->Cell(1, 0)->Text().contains(QStringLiteral("他接受了聚会的邀请。")));
+        QVERIFY(!world->Grid()->Cell(1, 0)->Text().contains(QStringLiteral("那个小女孩怕黑。")));
         Press(*world, Qt::Key_Q);
         QCOMPARE(world->LayerCount(), 2);
         QVERIFY(fx->saveScreenshot(QStringLiteral("wordinfo")));
