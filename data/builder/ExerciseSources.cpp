@@ -898,6 +898,8 @@ private:
     // possible, whose first meanings (and names) differ from the word's.
     QList<const WordFacts *> distractors(const WordFacts &word, QRandomGenerator &random) const
     {
+        // A phonetics question names each option's one transcription: no heteronyms there.
+        const bool oneTranscription = m_kind == 5;
         QList<const WordFacts *> chosen;
         for (int attempt = 0; attempt < 600 && chosen.size() < 3; ++attempt) {
             const WordFacts &other = m_words[qsizetype(random.bounded(int(m_words.size())))];
@@ -907,6 +909,8 @@ private:
                 return c->name == other.name || c->firstMeaning == other.firstMeaning
                        || c->symbol == other.symbol;
             });
+            if (oneTranscription && other.symbol.contains(u';'))
+                continue;
             if (samePart && !clash && other.name.compare(word.name, Qt::CaseInsensitive) != 0
                 && other.firstMeaning != word.firstMeaning && other.symbol != word.symbol)
                 chosen.append(&other);
@@ -939,6 +943,7 @@ private:
 
     bool make(int kind, const WordFacts &word, TContentQuestion &row) const
     {
+        m_kind = kind;
         QRandomGenerator random(quint32(word.index * 31 + kind));
         QString text;
         QString explain;
@@ -1030,6 +1035,7 @@ private:
     TServerContent &m_bank;
     QList<WordFacts> m_words;
     mutable QList<const WordFacts *> m_others; // the choices of the question being made
+    mutable int m_kind = 0;                    // the kind of the question being made
 };
 
 } // namespace

@@ -189,6 +189,7 @@ private slots:
     void notesAgreeWithTheCard();
     void relationsShareASense();
     void generatedQuestionsOnBookWords();
+    void collocationsOfTheSchoolWords();
     void readingKeysAreNotTheLongest();
     void syllabusBooks_data();
     void syllabusBooks();
@@ -907,6 +908,41 @@ void TestSampleStore::readingKeysAreNotTheLongest()
     qInfo("reading questions whose key is the longest option: %d of %d", longest, reading);
     QVERIFY(reading >= 20);
     QVERIFY2(longest * 100 < reading * 35, qPrintable(QStringLiteral("%1 of %2").arg(longest).arg(reading)));
+}
+
+// Every 高考 and 四级 word has 3 to 6 collocations with their glosses, and its note in the
+// store shows them under 常用搭配, hand-written note or not.
+void TestSampleStore::collocationsOfTheSchoolWords()
+{
+    QHash<QString, int> collocations;
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (const QStringList &row : SourceRows(QStringLiteral("collocations.tsv"))) {
+        QVERIFY2(row.size() == 3 && row.value(1).contains(u' ') && row.value(2).contains(chinese),
+                 qPrintable(row.join(u'|')));
+        ++collocations[row.value(0).toLower()];
+    }
+    int school = 0;
+    for (const QStringList &row : SourceRows(QStringLiteral("syllabus.tsv"))) {
+        const QStringList syllabi = row.value(1).split(u',');
+        if (!syllabi.contains(QStringLiteral("高考")) && !syllabi.contains(QStringLiteral("四级")))
+            continue;
+        ++school;
+        const int count = collocations.value(row.value(0).toLower());
+        QVERIFY2(count >= 3 && count <= 6, qPrintable(row.value(0) + u' ' + QString::number(count)));
+    }
+    QVERIFY(school > 4000);
+    // "afraid" has a hand-written note, "harvest" a generated one: both show their collocations.
+    for (const QString &word : {QStringLiteral("afraid"), QStringLiteral("harvest")}) {
+        const auto rows =
+            Query(m_db.get(), QStringLiteral("select WORD_NOTE from Dictionary where WORD_ID = (select "
+                                             "WORD_ID from TotalWords where WORD_NAME = '%1')")
+                                  .arg(word));
+        QCOMPARE(rows.size(), 1);
+        QByteArray note = rows[0].value(0).toByteArray();
+        QVERIFY(UnpackAndDecipher(note, ContentKeys::Bytes(ContentKeys::DictionaryNote)));
+        // 常用搭配 as \uN escapes, signed 16-bit: 常 24120, 用 29992, 搭 25645, 配 (U+914D) -28339.
+        QVERIFY2(note.contains("\\u24120?\\u29992?\\u25645?\\u-28339?"), qPrintable(word));
+    }
 }
 
 void TestSampleStore::syllabusBooks_data()

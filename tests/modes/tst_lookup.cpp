@@ -254,7 +254,7 @@ private slots:
 
     void eWithoutANoteOpensNothing()
     {
-        openOver(QStringLiteral("aunt"));
+        openOver(QStringLiteral("part-time"));
         Press(*world, Qt::Key_E);
         QCOMPARE(world->LayerCount(), 1);
     }
@@ -312,7 +312,7 @@ private slots:
         QTest::addColumn<QString>("opened"); // empty: nothing opens
         QTest::newRow("word with a note")
             << QStringLiteral("{Pelmaroqustinvex}///agree") << QStringLiteral("agree");
-        QTest::newRow("word without a note") << QStringLiteral("{Pelmaroqustinvex}///aunt") << QString();
+        QTest::newRow("word without a note") << QStringLiteral("{Pelmaroqustinvex}///part-time") << QString();
         QTest::newRow("no such word") << QStringLiteral("{Pelmaroqustinvex}///qqzzxx") << QString();
         QTest::newRow("empty word") << QStringLiteral("{Pelmaroqustinvex}///") << QString();
     }
@@ -524,7 +524,7 @@ private slots:
         QTest::newRow("examples") << 2 << QStringLiteral("able") << int(TLayerKind::Example);
         QTest::newRow("no examples") << 2 << QStringLiteral("chair") << -1;
         QTest::newRow("dictionary") << 3 << QStringLiteral("agree") << int(TLayerKind::Dictionary);
-        QTest::newRow("no note") << 3 << QStringLiteral("aunt") << -1;
+        QTest::newRow("no note") << 3 << QStringLiteral("part-time") << -1;
     }
     void cardButtonsOpenTheirLayers()
     {
