@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -148,6 +149,11 @@ void TfrmLogin::showEvent(QShowEvent *event)
 
 bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
 {
+    // The remembered phone is selected whenever its field takes focus, however it does: what
+    // the learner types then replaces it rather than being appended to it. Once the focus
+    // has settled, so that a click's own placing of the cursor does not undo it.
+    if (event->type() == QEvent::FocusIn && watched == edtUserName)
+        QTimer::singleShot(0, edtUserName, [edit = edtUserName] { edit->selectAll(); });
     if (event->type() == QEvent::KeyPress) {
         auto *edit = qobject_cast<QLineEdit *>(watched);
         if (edit && filterKey(edit, static_cast<QKeyEvent *>(event)))

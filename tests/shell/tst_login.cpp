@@ -165,6 +165,40 @@ private slots:
         QVERIFY(form.Cancelled);
     }
 
+    // A remembered phone is selected whenever its field takes focus (at the start, by Enter
+    // from the zone, by a click), so what the learner types replaces it instead of being
+    // appended to it (which signed in, or opened, another account).
+    void typingReplacesTheRememberedPhone_data()
+    {
+        QTest::addColumn<int>("how"); // 0: the dialog's first focus, 1: Enter in the zone, 2: a click
+        QTest::newRow("first focus") << 0;
+        QTest::newRow("enter from the zone") << 1;
+        QTest::newRow("click") << 2;
+    }
+    void typingReplacesTheRememberedPhone()
+    {
+        QFETCH(int, how);
+        ShellFolder folder;
+        {
+            QSettings ini(iniPath(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Config/UserName"), QStringLiteral("13700001111"));
+        }
+        TfrmLogin form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (how == 1) {
+            form.edtZoneCode->setFocus();
+            QTest::keyClick(form.edtZoneCode, Qt::Key_Return);
+        } else if (how == 2) {
+            form.edtPassword->setFocus();
+            QTest::mouseClick(form.edtUserName, Qt::LeftButton, {}, QPoint(20, 10));
+        }
+        QTRY_COMPARE(form.focusWidget(), form.edtUserName);
+        QTRY_COMPARE(form.edtUserName->selectedText(), QStringLiteral("13700001111"));
+        QTest::keyClicks(form.focusWidget(), QStringLiteral("13811112222"));
+        QCOMPARE(form.edtUserName->text(), QStringLiteral("13811112222"));
+    }
+
     void opensWithZone86ByDefault()
     {
         ShellFolder folder;
