@@ -417,9 +417,10 @@ void ReadCorrections(const QString &dir, Content &content, QStringList &errors)
 }
 
 // collocations.tsv: word, collocation, Chinese gloss, one line per collocation (at most six
-// per word shown). Each word's note gets a paragraph "常用搭配：" with them (its English part
-// "Common phrases:"); a word without a note gets one: its meaning ("释义：", as the card
-// shows it) and the collocations. Runs once the notes and the corrections are in.
+// per word shown). Each word's note gets a paragraph "常用搭配：" with them, in its Chinese
+// part (the collocations are English already); a word without a note gets one: its
+// meaning ("释义：", as the card shows it) and the collocations. Runs once the notes and the
+// corrections are in.
 void ReadCollocations(const QString &dir, Content &content, QStringList &errors)
 {
     constexpr int shown = 6;
@@ -442,22 +443,17 @@ void ReadCollocations(const QString &dir, Content &content, QStringList &errors)
     for (int i = 0; i < content.notes.size(); ++i)
         noteOf.insert(content.notes.at(i).word, i);
     for (const int word : std::as_const(order)) {
-        QStringList chinese, english;
-        for (const auto &[collocation, gloss] : byWord.value(word).mid(0, shown)) {
+        QStringList chinese;
+        for (const auto &[collocation, gloss] : byWord.value(word).mid(0, shown))
             chinese << collocation + u' ' + gloss;
-            english << collocation;
-        }
         const QString zh = QStringLiteral("常用搭配：") + chinese.join(QStringLiteral("；"));
-        const QString en = QStringLiteral("Common phrases: ") + english.join(QStringLiteral(", "));
         if (const auto it = noteOf.constFind(word); it != noteOf.constEnd()) {
-            NoteEntry &note = content.notes[*it];
-            note.chinese += QStringLiteral("\r\n") + zh;
-            note.english += QStringLiteral("\r\n") + en;
+            content.notes[*it].chinese += QStringLiteral("\r\n") + zh;
         } else {
             QString meaning = content.words.at(word).meaning;
             meaning.replace(QStringLiteral("\r\n"), QStringLiteral("；"));
             content.notes << NoteEntry{
-                word, QStringLiteral("释义：") + meaning + QStringLiteral("\r\n") + zh, en, {}};
+                word, QStringLiteral("释义：") + meaning + QStringLiteral("\r\n") + zh, {}, {}};
         }
     }
 }

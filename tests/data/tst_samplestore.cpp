@@ -942,6 +942,7 @@ void TestSampleStore::collocationsOfTheSchoolWords()
         QVERIFY(UnpackAndDecipher(note, ContentKeys::Bytes(ContentKeys::DictionaryNote)));
         // 常用搭配 as \uN escapes, signed 16-bit: 常 24120, 用 29992, 搭 25645, 配 (U+914D) -28339.
         QVERIFY2(note.contains("\\u24120?\\u29992?\\u25645?\\u-28339?"), qPrintable(word));
+        QVERIFY2(!note.contains("Common phrases"), qPrintable(word)); // no English label over them
     }
 }
 
