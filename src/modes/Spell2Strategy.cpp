@@ -110,8 +110,9 @@ void TSpell2Strategy::ResetInput()
 
 void TSpell2Strategy::Check()
 {
+    // An empty answer is checked too: every letter shows as missing, so a learner can give up.
     const QString typed = m_controls->Typed();
-    if (!Current || typed.isEmpty())
+    if (!Current)
         return;
     InputPhase = false;
     const TSpellCheck check = CheckSpelling(typed, Current->Name);

@@ -88,8 +88,9 @@ void TSpellDrillStrategy::ResetInput()
 
 void TSpellDrillStrategy::Check()
 {
+    // An empty answer is checked too: every letter shows as missing, so a learner can give up.
     const QString typed = m_controls->Typed();
-    if (!Word || typed.isEmpty())
+    if (!Word)
         return;
     InputPhase = false;
     const TSpellCheck check = CheckSpelling(typed, Word->Name);

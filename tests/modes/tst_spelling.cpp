@@ -279,6 +279,11 @@ private slots:
                                << "APPLE" << true << 0 << 0;
         QTest::newRow("blanks around") << "  apple "
                                        << "apple" << true << 0 << 0;
+        // Enter on an empty box gives up: every letter shows as missing, and the word above.
+        QTest::newRow("nothing typed") << ""
+                                       << "_____" << false << 0 << 5;
+        QTest::newRow("blanks only") << "   "
+                                     << "_____" << false << 0 << 5;
     }
 
     void answerColours()
@@ -304,19 +309,24 @@ private slots:
         QCOMPARE(spell->CurrentWord(), word);
     }
 
-    void blankInputChecksNothing()
+    // Enter on a blank box gives up on the word: the check shows every letter as missing
+    // (and the word above), nothing is committed, and Enter on the host asks it again.
+    void blankInputGivesUp()
     {
         QVERIFY(open(2));
         TWord *word = spell->CurrentWord();
+        const int pending = client->PendingCount();
         answer(QStringLiteral("   "));
-        QVERIFY(spell->InputPhase);
-        QVERIFY(answerView()->isHidden());
-        QCOMPARE(spell->CurrentWord(), word);
-        // Enter and Space on the host do nothing while the learner types.
+        QVERIFY(!spell->InputPhase);
+        QVERIFY(!spell->AnsweredRight);
+        QVERIFY(answerView()->isVisible());
+        QCOMPARE(answerView()->toPlainText(), QString(word->Name.size(), u'_'));
+        QVERIFY(spell->Controls().AnswerLabel()->isVisible());
         world->Perform(13, 0);
-        world->Perform(32, 0);
         QCOMPARE(spell->CurrentWord(), word);
-        QCOMPARE(word->ShowCount, 1);
+        QCOMPARE(word->ShowCount, 2);
+        QVERIFY(spell->InputPhase);
+        QCOMPARE(client->PendingCount(), pending);
     }
 
     // Wrong twice, then right: the third presentation commits state 3 ("陌生"), which
