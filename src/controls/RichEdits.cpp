@@ -227,6 +227,10 @@ void TSpell2Memo::keyPressEvent(QKeyEvent *event)
         return;
     }
     QLineEdit::keyPressEvent(event);
+    // What the box does not use stays in it: only Esc, F1, F7 and F8 go on to the host (the
+    // route above). A key the line edit ignored would otherwise reach the window's routing
+    // (Ctrl+P opening the drill, which shows the answer; F5 reloading).
+    event->accept();
 }
 
 // --- Transparent panels -----------------------------------------------------------------

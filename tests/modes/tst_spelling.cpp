@@ -309,6 +309,32 @@ private slots:
         QCOMPARE(spell->CurrentWord(), word);
     }
 
+    // While the learner types, the box keeps the keys it does not use: Ctrl+P (the drill,
+    // which would show the answer), Ctrl+B (the antonyms), F5 (reload) do nothing there.
+    void keysStayInTheBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier);
+        QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier);
+    }
+    void keysStayInTheBox()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QVERIFY(open(2));
+        TWord *word = spell->CurrentWord();
+        const int layers = world->LayerCount();
+        QTest::keyClicks(box(), QStringLiteral("ap"));
+        QTest::keyClick(box(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(world->LayerCount(), layers);
+        QCOMPARE(world->TopLayer(), static_cast<TQueueStrategy *>(spell));
+        QCOMPARE(spell->CurrentWord(), word);
+        QCOMPARE(word->ShowCount, 1);
+        QVERIFY(spell->InputPhase);
+    }
+
     // Enter on a blank box gives up on the word: the check shows every letter as missing
     // (and the word above), nothing is committed, and Enter on the host asks it again.
     void blankInputGivesUp()

@@ -4,8 +4,10 @@
 
 #include "support/ShellFixture.h"
 
+#include "controls/RichEdits.h"
 #include "modes/QueueStrategy.h"
 #include "modes/QueueWorld.h"
+#include "modes/Spell2Strategy.h"
 #include "shell/Aboutfrm.h"
 #include "shell/BookVocamofrm.h"
 #include "shell/Desktopfrm.h"
@@ -337,6 +339,47 @@ private slots:
         QCOMPARE(closed.count(), 0);
         QTest::keyClick(w.window.get(), Qt::Key_Escape);
         QCOMPARE(closed.count(), 1);
+    }
+
+    // While the learner types a spelling, the keys the box does not use stay in it: they
+    // never reach the window's key routing, where Ctrl+P would open the drill (showing the
+    // answer) and Ctrl+B the antonyms.
+    void spellingBoxKeepsItsKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier);
+        QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier);
+    }
+    void spellingBoxKeepsItsKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        SignedInWindow w;
+        QVERIFY(w.showSignedIn());
+        TQueueWorld *world = w.window->World();
+        world->BookMenu();
+        QMenu *menu = world->BookMenuPopup();
+        QVERIFY(menu);
+        QAction *spelling = menu->findChild<QAction *>(QStringLiteral("mmiBook2"));
+        QVERIFY(spelling);
+        spelling->trigger();
+        menu->close();
+        auto *spell = dynamic_cast<TSpell2Strategy *>(world->TopLayer());
+        QVERIFY(spell);
+        TWord *word = world->CurrentWord();
+        QVERIFY(word);
+        TSpell2Memo *box = spell->Controls().InputBox();
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(box));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ap"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(world->LayerCount(), 1);
+        QCOMPARE(world->TopLayer(), static_cast<TQueueStrategy *>(spell));
+        QCOMPARE(world->CurrentWord(), word);
+        QCOMPARE(word->ShowCount, 1);
+        QCOMPARE(box->text(), QStringLiteral("ap"));
     }
 
     void keysGoToTheHost()
