@@ -709,8 +709,11 @@ void TQueueWorld::OpenExercises()
         Activate();
         return;
     }
-    if (TopIs(TLayerKind::Exercise))
-        PopLayer();
+    if (TopIs(TLayerKind::Exercise)) {
+        PopLayer(); // asks the open paper first; "否" keeps it, and nothing is laid over it
+        if (TopIs(TLayerKind::Exercise))
+            return;
+    }
     QuestionFactory().SetChannel(centre->Channel.get());
     TLayerRequest request;
     request.Kind = TLayerKind::Exercise;

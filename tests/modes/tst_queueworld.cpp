@@ -735,6 +735,28 @@ private slots:
         QCOMPARE(QuestionFactory().Channel, fx->centre->Channel.get());
         QuestionFactory().SetChannel(nullptr);
     }
+
+    // A paper whose learner answers "否" to leaving it stays, and no new paper is laid on
+    // top of it (as the reading and writing openers do).
+    void exerciseLeftOpenWhenTheLearnerStays()
+    {
+        pushLayer(TLayerKind::WordList);
+        TTestLayer *open = pushLayer(TLayerKind::Exercise);
+        open->Closable = false;
+        fx->world->LayerFactory = [&](TQueueWorld &w,
+                                      TLayerRequest request) -> std::unique_ptr<TQueueStrategy> {
+            made.push_back(request.Kind);
+            return std::make_unique<TTestLayer>(w, request.Kind, std::vector<int>{1});
+        };
+        fx->world->RunExerciseChooser = [](TfrmGrammar &chooser) {
+            chooser.NewSuiteID = 3;
+            return int(QDialog::Accepted);
+        };
+        fx->world->ToolbarCommand(8);
+        QVERIFY(made.empty());
+        QCOMPARE(fx->world->LayerCount(), 2);
+        QCOMPARE(fx->world->TopLayer(), static_cast<TQueueStrategy *>(open));
+    }
 };
 
 QTEST_MAIN(TestQueueWorld)
