@@ -302,7 +302,10 @@ template <typename Entries> void TfrmGrammar::FillList(const Entries &entries)
         row->setText(ColHardness, HardnessLabel(q.Hardness));
         row->setText(ColAccuracy, QString::number(qRound(q.Accuracy * 100)));
         row->setText(ColCount, QString::number(q.AttemptCount));
-        row->setText(ColLastDate, fromDayNumber(q.LastDate).toString(QStringLiteral("yyyy-MM-dd")));
+        // A question never done has no date to show (its stored one is the bank's first day).
+        row->setText(ColLastDate, q.AttemptCount > 0
+                                      ? fromDayNumber(q.LastDate).toString(QStringLiteral("yyyy-MM-dd"))
+                                      : QString());
         row->setText(ColMaterial, QString::number(q.MaterialID));
         row->setText(ColOrder, QStringLiteral("%1").arg(q.QuestionOrder, 5, 10, QLatin1Char('0')));
         for (const int column : {int(ColId), int(ColType), int(ColHardness), int(ColCount)})

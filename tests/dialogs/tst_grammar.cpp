@@ -101,7 +101,8 @@ private slots:
         QCOMPARE(column(1), (QStringList{"单项选择题", "多项选择题"}));
         QCOMPARE(column(2), (QStringList{"未定", "未定"}));
         QCOMPARE(column(3), (QStringList{"0", "0"}));
-        QCOMPARE(column(5).first(), QStringLiteral("2011-01-01"));
+        QCOMPARE(column(6), (QStringList{"0", "0"}));
+        QCOMPARE(column(5), (QStringList{QString(), QString()})); // never done: no date
         QCOMPARE(column(6), (QStringList{"0", "0"}));
         QCOMPARE(column(7), (QStringList{"00001", "00002"}));
         QCOMPARE(list()->headerItem()->text(3), QStringLiteral("正确率(%)"));
