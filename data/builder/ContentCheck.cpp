@@ -58,8 +58,9 @@ public:
 private:
     bool valid() const
     {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's error value
         return m_handle != reinterpret_cast<iconv_t>(-1);
-    } // NOLINT(performance-no-int-to-ptr)
+    }
     iconv_t m_handle;
     QHash<char32_t, bool> m_known;
 };
@@ -140,9 +141,6 @@ QString ExampleProblem(const QString &example, const QString &word, const QStrin
                        bool handWritten)
 {
     static const QRegularExpression token(QStringLiteral("[A-Za-z0-9]+(?:['’-][A-Za-z0-9]+)*"));
-    static const QRegularExpression definition(
-        QStringLiteral("^\\W*[\\w' -]+?\\W*\\s+(means|is defined as|refers to)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
     QStringList tokens;
     for (auto it = token.globalMatch(example); it.hasNext();)
         tokens << it.next().captured().toLower();
@@ -150,6 +148,11 @@ QString ExampleProblem(const QString &example, const QString &word, const QStrin
         return QStringLiteral("no example");
     if (tokens.size() < 5 && !handWritten)
         return QStringLiteral("the example '%1' is shorter than five words").arg(example);
+    // '"Custard" means ...', 'Custard is defined as ...': the word itself (quoted or not)
+    // as the subject of a definition.
+    const QRegularExpression definition(QStringLiteral("^\\W*%1\\W*\\s+(means|is defined as|refers to)\\b")
+                                            .arg(QRegularExpression::escape(word)),
+                                        QRegularExpression::CaseInsensitiveOption);
     if (definition.match(example).hasMatch())
         return QStringLiteral("the example '%1' is a definition, not a sentence using the word").arg(example);
     const QString lower = word.toLower();

@@ -555,7 +555,7 @@ bool ReadBookLine(const Content &content, const QStringList &fields, const Repor
     bool ok = true;
     const QStringList items = SplitList(fields[2]);
     book.extended = !items.isEmpty() && std::all_of(items.begin(), items.end(), [](const QString &item) {
-        return item == QLatin1String("syllabus:拓展");
+        return item == QStringLiteral("syllabus:拓展");
     });
     book.from = report.at(line);
     for (const QString &item : items) {

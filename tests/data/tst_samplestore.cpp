@@ -1107,6 +1107,12 @@ void TestSampleStore::contentCheckRefuses_data()
     QTest::newRow("American spelling in a book")
         << "books.tsv" << QByteArray("99\t测试\tcolor\n") << "the American spelling of a word of its own"
         << "books.tsv";
+    QTest::newRow("offensive word in 拓展 only")
+        << "corrections.tsv" << QByteArray("fisherman\tmeaning\tn. 〈冒犯〉渔夫\n") << QString() << QString();
+    QTest::newRow("a sentence about referring")
+        << "corrections.tsv"
+        << QByteArray("harvest\texample\tShe often refers to the harvest in her letters.\n") << QString()
+        << QString();
     QTest::newRow("spellings both British")
         << "books.tsv" << QByteArray("99\t测试\tcatalogue, license, licence\n") << QString() << QString();
 }
