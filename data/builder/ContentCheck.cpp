@@ -1,14 +1,13 @@
 #include "ContentCheck.h"
 
 #include "ContentSources.h"
+#include "platform/CodePage.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
-#include <iconv.h>
-
-#include <memory>
+#include <algorithm>
 
 namespace {
 
@@ -22,53 +21,12 @@ const QSet<QString> &PartsOfSpeech()
     return parts;
 }
 
-// Whether one character (a code point) is in GB2312, asked of iconv once per character.
-class Gb2312
+// Whether one character is in GB2312 (Windows code page 20936): the characters a learner's
+// dictionary prints.
+bool InGb2312(char32_t c)
 {
-public:
-    Gb2312() : m_handle(iconv_open("GB2312", "UTF-8")) {}
-    ~Gb2312()
-    {
-        if (valid())
-            iconv_close(m_handle);
-    }
-    Gb2312(const Gb2312 &) = delete;
-    Gb2312 &operator=(const Gb2312 &) = delete;
-
-    bool holds(char32_t c)
-    {
-        if (c < 0x80)
-            return true;
-        const auto known = m_known.constFind(c);
-        if (known != m_known.constEnd())
-            return *known;
-        QByteArray in = QString::fromUcs4(&c, 1).toUtf8();
-        char out[8];
-        char *from = in.data();
-        char *to = out;
-        size_t left = size_t(in.size());
-        size_t room = sizeof(out);
-        iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
-        const bool converted =
-            valid() && iconv(m_handle, &from, &left, &to, &room) != size_t(-1) && left == 0;
-        m_known.insert(c, converted);
-        return converted;
-    }
-
-private:
-    bool valid() const
-    {
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's error value
-        return m_handle != reinterpret_cast<iconv_t>(-1);
-    }
-    iconv_t m_handle;
-    QHash<char32_t, bool> m_known;
-};
-
-Gb2312 &Gb2312Table()
-{
-    static Gb2312 table;
-    return table;
+    static const vocamo::CodePage gb2312(20936);
+    return c < 0x80 || !gb2312.encode(QString::fromUcs4(&c, 1)).isEmpty();
 }
 
 // The regular forms of a word: plural, third person, past, -ing, comparative, -ly.
@@ -130,7 +88,7 @@ QString MeaningProblem(const QString &meaning)
             return QStringLiteral("the meaning line '%1' does not start with a part of speech").arg(line);
     }
     for (const char32_t c : meaning.toUcs4()) {
-        if (!Gb2312Table().holds(c))
+        if (!InGb2312(c))
             return QStringLiteral("the meaning holds '%1', a character outside GB2312")
                 .arg(QString::fromUcs4(&c, 1));
     }
@@ -156,15 +114,14 @@ QString ExampleProblem(const QString &example, const QString &word, const QStrin
     if (definition.match(example).hasMatch())
         return QStringLiteral("the example '%1' is a definition, not a sentence using the word").arg(example);
     const QString lower = word.toLower();
-    bool used = false;
-    if (lower.contains(u' ') || lower.contains(u'-') || lower.contains(u'\'')) {
-        // A phrase or compound: each of its words (the first in any form) in the sentence.
+    bool used = example.toLower().contains(lower);
+    if (!used && (lower.contains(u' ') || lower.contains(u'-'))) {
+        // A phrase or compound: each of its words in the sentence, the first in any form.
         const QStringList parts = lower.split(QRegularExpression(QStringLiteral("[ -]")), Qt::SkipEmptyParts);
-        used = example.toLower().contains(lower) || !parts.isEmpty();
-        for (qsizetype i = 0; used && i < parts.size(); ++i)
-            used = i == 0 ? UsesWord(tokens, parts[i], irregularForms) : tokens.contains(parts[i]);
-        used = used || example.toLower().contains(lower);
-    } else {
+        used = !parts.isEmpty() && UsesWord(tokens, parts.front(), irregularForms)
+               && std::all_of(parts.begin() + 1, parts.end(),
+                              [&](const QString &part) { return tokens.contains(part); });
+    } else if (!used) {
         used = UsesWord(tokens, lower, irregularForms);
     }
     if (!used)

@@ -895,11 +895,11 @@ public:
 
 private:
     // Three other words for the choices, of the same part of speech and level where
-    // possible, whose first meanings (and names) differ from the word's.
-    QList<const WordFacts *> distractors(const WordFacts &word, QRandomGenerator &random) const
+    // possible, whose first meanings (and names) differ from the word's. With
+    // oneTranscription (a phonetics question names each option's transcription) no heteronym.
+    QList<const WordFacts *> distractors(const WordFacts &word, QRandomGenerator &random,
+                                         bool oneTranscription = false) const
     {
-        // A phonetics question names each option's one transcription: no heteronyms there.
-        const bool oneTranscription = m_kind == 5;
         QList<const WordFacts *> chosen;
         for (int attempt = 0; attempt < 600 && chosen.size() < 3; ++attempt) {
             const WordFacts &other = m_words[qsizetype(random.bounded(int(m_words.size())))];
@@ -920,9 +920,10 @@ private:
 
     // Four choices with the right one at a random place; false when too few words differ.
     bool choose(const WordFacts &word, QRandomGenerator &random,
-                const std::function<QString(const WordFacts &)> &text, TContentQuestion &row) const
+                const std::function<QString(const WordFacts &)> &text, TContentQuestion &row,
+                bool oneTranscription = false) const
     {
-        QList<const WordFacts *> options = distractors(word, random);
+        QList<const WordFacts *> options = distractors(word, random, oneTranscription);
         if (options.size() < 3)
             return false;
         const int key = int(random.bounded(4));
@@ -943,7 +944,6 @@ private:
 
     bool make(int kind, const WordFacts &word, TContentQuestion &row) const
     {
-        m_kind = kind;
         QRandomGenerator random(quint32(word.index * 31 + kind));
         QString text;
         QString explain;
@@ -1007,7 +1007,7 @@ private:
                 return false; // a heteronym's two transcriptions make no question
             text = QStringLiteral("Which word is pronounced /%1/?").arg(word.symbol);
             if (!choose(
-                    word, random, [](const WordFacts &w) { return w.name; }, row))
+                    word, random, [](const WordFacts &w) { return w.name; }, row, true))
                 return false;
             explain = QStringLiteral("%1。\n其他选项的读音：%2").arg(wordLine(word), othersLine(word, true));
             row.type = 3;
@@ -1035,7 +1035,6 @@ private:
     TServerContent &m_bank;
     QList<WordFacts> m_words;
     mutable QList<const WordFacts *> m_others; // the choices of the question being made
-    mutable int m_kind = 0;                    // the kind of the question being made
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "RtfParser.h"
 
-#include "CodePage.h"
 #include "SymbolFonts.h"
+#include "platform/CodePage.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -7,7 +7,7 @@
 
 namespace vocamo {
 
-// Converts between Unicode and one Windows code page (936 = GBK, 1252, 950, ...)
+// Converts between Unicode and one Windows code page (936 = GBK, 20936 = GB2312, 1252, ...)
 // through iconv. Undecodable bytes become U+FFFD; a code page iconv does not know
 // decodes as Latin-1 so no text is ever lost silently.
 class CodePage

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <iconv.h>
 
@@ -15,6 +15,7 @@ QByteArray iconvName(int codePage)
     switch (codePage) {
     case 936: return "CP936";
     case 10000: return "MACINTOSH";
+    case 20936: return "GB2312";
     case 20127: return "ASCII";
     case 28591: return "ISO-8859-1";
     case 54936: return "GB18030";
